@@ -1,0 +1,190 @@
+// Dialoghi interi: ogni cartella di dialoghi/ ha l'ingresso del giocatore, la trascrizione
+// attesa dopo i venti numeri iniziali, il dizionario (se c'e') e lo stato d'uscita (se non e' 0).
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cartella_temporanea.h"
+#include "impiccato.h"
+#include "uscita_catturata.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string leggi_file(const fs::path& percorso)
+{
+    std::ifstream f(percorso, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+struct esecuzione {
+    std::string uscita;
+    std::string errori;
+    int stato = -1;
+};
+
+// Avvia il programma nella cartella data con l'ingresso dato, senza passare da una shell.
+esecuzione avvia(const fs::path& cartella, const std::string& ingresso,
+                 const std::vector<std::string>& argomenti = {})
+{
+    const fs::path file_ingresso = cartella / ".ingresso";
+    const fs::path file_uscita = cartella / ".uscita";
+    const fs::path file_errori = cartella / ".errori";
+    std::ofstream(file_ingresso, std::ios::binary) << ingresso;
+
+    std::vector<std::string> parametri{IMPICCATO_ESEGUIBILE};
+    parametri.insert(parametri.end(), argomenti.begin(), argomenti.end());
+    std::vector<char*> argv;
+    for (std::string& p : parametri) {
+        argv.push_back(p.data());
+    }
+    argv.push_back(nullptr);
+
+    const pid_t figlio = fork();
+    if (figlio == 0) {
+        const int in = open(file_ingresso.c_str(), O_RDONLY);
+        const int out = open(file_uscita.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(file_errori.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0 || chdir(cartella.c_str()) != 0 ||
+            dup2(in, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 ||
+            dup2(err, STDERR_FILENO) < 0) {
+            _exit(127);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    esecuzione risultato;
+    int stato = 0;
+    if (figlio > 0 && waitpid(figlio, &stato, 0) == figlio && WIFEXITED(stato)) {
+        risultato.stato = WEXITSTATUS(stato);
+    }
+    risultato.uscita = leggi_file(file_uscita);
+    risultato.errori = leggi_file(file_errori);
+    for (const fs::path& p : {file_ingresso, file_uscita, file_errori}) {
+        fs::remove(p);
+    }
+    return risultato;
+}
+
+// La riga d'avvio: venti numeri da 1 a 60448, ciascuno seguito da due spazi.
+// Restituisce quello che viene dopo, o un testo che lo dice se la riga non e' giusta.
+std::string dopo_i_numeri(const std::string& uscita)
+{
+    static const std::regex numeri("^(?:([1-9][0-9]{0,4})  ){20}");
+    std::smatch trovati;
+    if (!std::regex_search(uscita, trovati, numeri)) {
+        return "<riga d'avvio mancante>" + uscita;
+    }
+    std::istringstream elenco(trovati.str());
+    int numero = 0;
+    while (elenco >> numero) {
+        if (numero < 1 || numero > parole_estraibili) {
+            return "<numero fuori scala: " + std::to_string(numero) + ">" + uscita;
+        }
+    }
+    return trovati.suffix();
+}
+
+struct dialogo {
+    std::string nome;
+    std::string ingresso;
+    std::string attesa;
+    int stato = 0;
+    bool con_dizionario = false;
+    std::string dizionario;
+};
+
+void PrintTo(const dialogo& valore, std::ostream* os)
+{
+    *os << valore.nome;
+}
+
+std::vector<dialogo> dialoghi()
+{
+    std::vector<dialogo> tutti;
+    for (const fs::directory_entry& voce : fs::directory_iterator(CARTELLA_DIALOGHI)) {
+        const fs::path& c = voce.path();
+        dialogo d;
+        d.nome = c.filename().string();
+        d.ingresso = leggi_file(c / "ingresso");
+        d.attesa = leggi_file(c / "uscita");
+        d.con_dizionario = fs::exists(c / "vocab_IT.diz");
+        d.dizionario = leggi_file(c / "vocab_IT.diz");
+        if (fs::exists(c / "stato")) {
+            d.stato = std::stoi(leggi_file(c / "stato"));
+        }
+        tutti.push_back(d);
+    }
+    std::sort(tutti.begin(), tutti.end(),
+              [](const dialogo& a, const dialogo& b) { return a.nome < b.nome; });
+    return tutti;
+}
+
+class Dialogo : public testing::TestWithParam<dialogo> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam().con_dizionario) {
+            cartella.scrivi("vocab_IT.diz", GetParam().dizionario);
+        }
+    }
+    cartella_temporanea cartella;
+};
+
+TEST_P(Dialogo, IlProgrammaScriveLaTrascrizioneAttesa)
+{
+    const esecuzione e = avvia(cartella.percorso(), GetParam().ingresso);
+    EXPECT_EQ(dopo_i_numeri(e.uscita), GetParam().attesa);
+    EXPECT_EQ(e.stato, GetParam().stato);
+    EXPECT_EQ(e.errori, "");
+}
+
+TEST_P(Dialogo, IlGiocoNelloStessoProcessoScriveLaStessaTrascrizione)
+{
+    dentro_cartella dentro(cartella.percorso());
+    uscita_catturata cattura(GetParam().ingresso);
+    const int stato = gioca();
+    EXPECT_EQ(dopo_i_numeri(cattura.testo()), GetParam().attesa);
+    EXPECT_EQ(stato, GetParam().stato);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialoghi, Dialogo, testing::ValuesIn(dialoghi()),
+                         [](const testing::TestParamInfo<dialogo>& info) {
+                             return info.param.nome;
+                         });
+
+TEST(Avvio, GliArgomentiSonoIgnorati)
+{
+    cartella_temporanea cartella;
+    cartella.scrivi("vocab_IT.diz", "casa\n");
+    const esecuzione senza = avvia(cartella.percorso(), "c a s n");
+    const esecuzione con = avvia(cartella.percorso(), "c a s n", {"--help", "-x", "altro"});
+    EXPECT_EQ(dopo_i_numeri(con.uscita), dopo_i_numeri(senza.uscita));
+    EXPECT_EQ(con.stato, 0);
+    EXPECT_EQ(con.errori, "");
+}
+
+TEST(Avvio, UnaCartellaAlPostoDelDizionarioFinisceConStatoUno)
+{
+    cartella_temporanea cartella;
+    fs::create_directory(cartella.percorso() / "vocab_IT.diz");
+    const esecuzione e = avvia(cartella.percorso(), "c\n");
+    EXPECT_EQ(dopo_i_numeri(e.uscita), "File dizionario ./vocab_IT.diz non contiene parole!!!\n"
+                                       "Premere un tasto per continuare . . . \n");
+    EXPECT_EQ(e.stato, 1);
+    EXPECT_EQ(e.errori, "");
+}
+
+}  // namespace
