@@ -31,7 +31,8 @@ std::size_t conta_inizi(std::string_view blocco, bool prima_spazio)
 {
     std::size_t inizi = prima_spazio && !spazio(blocco[0]) ? 1 : 0;
     for (std::size_t i = 1; i < blocco.size(); ++i) {
-        inizi += static_cast<std::size_t>(spazio(blocco[i - 1]) & !spazio(blocco[i]));
+        // Vero solo per un bianco seguito da un non bianco.
+        inizi += spazio(blocco[i - 1]) > spazio(blocco[i]);
     }
     return inizi;
 }

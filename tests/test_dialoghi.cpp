@@ -1,15 +1,9 @@
 // Dialoghi interi: ogni cartella di dialoghi/ ha l'ingresso del giocatore, la trascrizione
 // attesa dopo i venti numeri iniziali, il dizionario (se c'e') e lo stato d'uscita (se non e' 0).
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -17,66 +11,12 @@
 
 #include "cartella_temporanea.h"
 #include "impiccato.h"
+#include "processo.h"
 #include "uscita_catturata.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string leggi_file(const fs::path& percorso)
-{
-    std::ifstream f(percorso, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
-struct esecuzione {
-    std::string uscita;
-    std::string errori;
-    int stato = -1;
-};
-
-// Avvia il programma nella cartella data con l'ingresso dato, senza passare da una shell.
-esecuzione avvia(const fs::path& cartella, const std::string& ingresso,
-                 const std::vector<std::string>& argomenti = {})
-{
-    const fs::path file_ingresso = cartella / ".ingresso";
-    const fs::path file_uscita = cartella / ".uscita";
-    const fs::path file_errori = cartella / ".errori";
-    std::ofstream(file_ingresso, std::ios::binary) << ingresso;
-
-    std::vector<std::string> parametri{IMPICCATO_ESEGUIBILE};
-    parametri.insert(parametri.end(), argomenti.begin(), argomenti.end());
-    std::vector<char*> argv;
-    for (std::string& p : parametri) {
-        argv.push_back(p.data());
-    }
-    argv.push_back(nullptr);
-
-    const pid_t figlio = fork();
-    if (figlio == 0) {
-        const int in = open(file_ingresso.c_str(), O_RDONLY);
-        const int out = open(file_uscita.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(file_errori.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0 || chdir(cartella.c_str()) != 0 ||
-            dup2(in, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 ||
-            dup2(err, STDERR_FILENO) < 0) {
-            _exit(127);
-        }
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    esecuzione risultato;
-    int stato = 0;
-    if (figlio > 0 && waitpid(figlio, &stato, 0) == figlio && WIFEXITED(stato)) {
-        risultato.stato = WEXITSTATUS(stato);
-    }
-    risultato.uscita = leggi_file(file_uscita);
-    risultato.errori = leggi_file(file_errori);
-    for (const fs::path& p : {file_ingresso, file_uscita, file_errori}) {
-        fs::remove(p);
-    }
-    return risultato;
-}
 
 // La riga d'avvio: venti numeri da 1 a 60448, ciascuno seguito da due spazi.
 // Restituisce quello che viene dopo, o un testo che lo dice se la riga non e' giusta.

@@ -1,0 +1,95 @@
+// Avvia il programma vero in un processo a parte, con standard input, output ed error su file.
+#ifndef PROCESSO_H
+#define PROCESSO_H
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+inline std::string leggi_file(const std::filesystem::path& percorso)
+{
+    std::ifstream f(percorso, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+struct esecuzione {
+    std::string uscita;
+    std::string errori;
+    int stato = -1;  // -1 se il processo non e' finito da solo
+    double secondi = 0;
+    long memoria_kib = 0;  // il picco della memoria residente
+};
+
+// Avvia il programma nella cartella data, con lo standard input letto dal file dato, senza
+// passare da una shell. Con `scarta_uscita` lo standard output va su /dev/null e non viene letto.
+// Il picco di memoria misurato e' almeno quello di questo processo, che il figlio eredita fino
+// a exec: i dati grandi vanno scritti su file, non tenuti in memoria.
+inline esecuzione avvia_da_file(const std::filesystem::path& cartella,
+                                const std::filesystem::path& file_ingresso,
+                                const std::vector<std::string>& argomenti = {},
+                                bool scarta_uscita = false)
+{
+    namespace fs = std::filesystem;
+    const fs::path file_uscita = scarta_uscita ? fs::path("/dev/null") : cartella / ".uscita";
+    const fs::path file_errori = cartella / ".errori";
+
+    std::vector<std::string> parametri{IMPICCATO_ESEGUIBILE};
+    parametri.insert(parametri.end(), argomenti.begin(), argomenti.end());
+    std::vector<char*> argv;
+    for (std::string& p : parametri) {
+        argv.push_back(p.data());
+    }
+    argv.push_back(nullptr);
+
+    const auto inizio = std::chrono::steady_clock::now();
+    const pid_t figlio = fork();
+    if (figlio == 0) {
+        const int in = open(file_ingresso.c_str(), O_RDONLY);
+        const int out = open(file_uscita.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(file_errori.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0 || chdir(cartella.c_str()) != 0 ||
+            dup2(in, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 ||
+            dup2(err, STDERR_FILENO) < 0) {
+            _exit(127);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    esecuzione risultato;
+    int stato = 0;
+    rusage uso{};
+    if (figlio > 0 && wait4(figlio, &stato, 0, &uso) == figlio && WIFEXITED(stato)) {
+        risultato.stato = WEXITSTATUS(stato);
+    }
+    risultato.secondi =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - inizio).count();
+    risultato.memoria_kib = uso.ru_maxrss;
+    if (!scarta_uscita) {
+        risultato.uscita = leggi_file(file_uscita);
+        fs::remove(file_uscita);
+    }
+    risultato.errori = leggi_file(file_errori);
+    fs::remove(file_errori);
+    return risultato;
+}
+
+// Come avvia_da_file, con l'ingresso dato come testo.
+inline esecuzione avvia(const std::filesystem::path& cartella, const std::string& ingresso,
+                        const std::vector<std::string>& argomenti = {})
+{
+    const std::filesystem::path file_ingresso = cartella / ".ingresso";
+    std::ofstream(file_ingresso, std::ios::binary) << ingresso;
+    esecuzione risultato = avvia_da_file(cartella, file_ingresso, argomenti);
+    std::filesystem::remove(file_ingresso);
+    return risultato;
+}
+
+#endif
