@@ -2,6 +2,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
@@ -18,56 +20,81 @@ std::fstream file;
 namespace {
 
 constexpr std::size_t dimensione_blocco = std::size_t{1} << 16;
+// Le parole si contano a colonne di 16 byte, quante ne sta in un registro vettoriale, ognuna
+// con un contatore da un byte: al massimo 255 righe prima di sommarle.
+constexpr std::size_t colonne = 16;
+constexpr std::size_t righe_massime = 255;
 
-// Vero per i bianchi che separano le parole: spazio, \t, \n, \v, \f e \r.
+// Vero per i bianchi che separano le parole: spazio, \t, \n, \v, \f e \r. Il confronto
+// con segno vale per i byte da 9 a 13 e il compilatore lo fa con due istruzioni vettoriali.
 constexpr bool spazio(char c)
 {
-    return c == ' ' || (c >= '\t' && c <= '\r');
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte == ' ') | (static_cast<signed char>(byte + 0x77) < -123);
 }
 
-// Restituisce quante parole cominciano nel blocco; `prima_spazio` dice se il byte
-// che lo precede e' un bianco. Senza salti, perche' il compilatore lo vettorizzi.
-std::size_t conta_inizi(std::string_view blocco, bool prima_spazio)
+// Vero se in `testo` comincia una parola alla posizione p, che ha un byte prima di se'.
+constexpr bool inizia(std::string_view testo, std::size_t p)
 {
-    std::size_t inizi = prima_spazio && !spazio(blocco[0]) ? 1 : 0;
-    for (std::size_t i = 1; i < blocco.size(); ++i) {
-        // Vero solo per un bianco seguito da un non bianco.
-        inizi += spazio(blocco[i - 1]) > spazio(blocco[i]);
+    return spazio(testo[p - 1]) > spazio(testo[p]);
+}
+
+// Restituisce quante parole cominciano nelle `righe` righe da 16 byte che partono da `da`.
+// Senza salti e con contatori stretti, perche' il compilatore lo vettorizzi.
+std::size_t conta_inizi(std::string_view testo, std::size_t da, std::size_t righe)
+{
+    std::array<unsigned char, colonne> conti{};
+    for (std::size_t r = 0; r < righe; ++r) {
+        for (std::size_t c = 0; c < colonne; ++c) {
+            conti[c] += inizia(testo, da + r * colonne + c);
+        }
+    }
+    std::size_t inizi = 0;
+    for (const unsigned char conto : conti) {
+        inizi += conto;
     }
     return inizi;
 }
 
-// Restituisce la posizione dove comincia la parola numero `k` (da 1) del blocco.
-std::size_t trova_inizio(std::string_view blocco, bool prima_spazio, std::size_t k)
+// Restituisce la posizione dove comincia la parola numero `cercata`, contando in `lette`
+// le parole cominciate dalla posizione 1 in poi; se non e' nel testo, ne restituisce la fine.
+std::size_t trova_inizio(std::string_view testo, std::size_t cercata, std::size_t& lette)
 {
-    bool precedente = prima_spazio;
-    for (std::size_t i = 0; i < blocco.size(); ++i) {
-        const bool bianco = spazio(blocco[i]);
-        if (precedente && !bianco && --k == 0) {
-            return i;
+    std::size_t p = 1;
+    while (testo.size() - p >= colonne) {
+        const std::size_t righe = std::min(righe_massime, (testo.size() - p) / colonne);
+        const std::size_t qui = conta_inizi(testo, p, righe);
+        if (lette + qui >= cercata) {
+            break;  // e' in queste righe
         }
-        precedente = bianco;
+        lette += qui;
+        p += righe * colonne;
     }
-    return blocco.size();
+    for (; p < testo.size(); ++p) {
+        if (inizia(testo, p) && ++lette == cercata) {
+            return p;
+        }
+    }
+    return testo.size();
 }
 
-// Restituisce la posizione dove comincia l'ultima parola del blocco, che ne deve avere una.
-std::size_t ultimo_inizio(std::string_view blocco)
+// Restituisce la posizione dove comincia l'ultima parola del testo, che ne deve avere una.
+std::size_t ultimo_inizio(std::string_view testo)
 {
-    std::size_t i = blocco.size();
-    while (i > 0 && spazio(blocco[i - 1])) {
-        --i;
+    std::size_t p = testo.size();
+    while (p > 1 && spazio(testo[p - 1])) {
+        --p;
     }
-    while (i > 0 && !spazio(blocco[i - 1])) {
-        --i;
+    while (p > 1 && !spazio(testo[p - 1])) {
+        --p;
     }
-    return i;
+    return p;
 }
 
-// Restituisce la fine della parola che comincia in `inizio`: il primo bianco o la fine del blocco.
-std::size_t fine_parola(std::string_view blocco, std::size_t inizio)
+// Restituisce la fine della parola che comincia in `inizio`: il primo bianco o la fine del testo.
+std::size_t fine_parola(std::string_view testo, std::size_t inizio)
 {
-    while (inizio < blocco.size() && !spazio(blocco[inizio])) {
+    while (inizio < testo.size() && !spazio(testo[inizio])) {
         ++inizio;
     }
     return inizio;
@@ -106,46 +133,46 @@ void segnala_dizionario(const char* problema)
 bool leggi_parola(std::istream& ingresso, int num_parola, std::string& parola)
 {
     const std::size_t cercata = num_parola < 1 ? 1 : static_cast<std::size_t>(num_parola);
-    std::string memoria(dimensione_blocco, '\0');
-    std::string ultima;           // la parola cercata o, finche' non c'e', l'ultima vista
-    std::size_t lette = 0;        // parole cominciate finora
-    bool prima_spazio = true;     // l'inizio del file vale come un bianco
+    // I byte si leggono dalla posizione `testa`, allineata per una copia veloce; il byte prima
+    // e' l'ultimo del blocco precedente, e all'inizio del file vale come un bianco.
+    constexpr std::size_t testa = 64;
+    std::string memoria(testa + dimensione_blocco, ' ');
+    std::string ultima;      // la parola cercata o, finche' non c'e', l'ultima vista
+    bool in_parola = false;  // `ultima` continua nel blocco seguente
+    std::size_t lette = 0;   // parole cominciate finora
     while (true) {
-        ingresso.read(memoria.data(), static_cast<std::streamsize>(memoria.size()));
+        ingresso.read(&memoria[testa], static_cast<std::streamsize>(dimensione_blocco));
         const auto letti = static_cast<std::size_t>(ingresso.gcount());
         if (letti == 0) {
             break;
         }
-        const std::string_view blocco(memoria.data(), letti);
-        if (!prima_spazio) {
-            // Il seguito della parola rimasta a cavallo fra due blocchi.
-            const std::size_t fine = fine_parola(blocco, 0);
-            ultima.append(blocco.substr(0, fine));
-            if (lette == cercata && fine < letti) {
+        const std::string_view testo(&memoria[testa - 1], 1 + letti);
+        if (in_parola) {
+            const std::size_t fine = fine_parola(testo, 1);
+            ultima.append(testo.substr(1, fine - 1));
+            in_parola = fine == testo.size();
+            if (!in_parola && lette == cercata) {
                 parola = ultima;
                 return true;
             }
         }
         if (lette < cercata) {
-            const std::size_t inizi = conta_inizi(blocco, prima_spazio);
-            std::size_t inizio = letti;
-            if (lette + inizi >= cercata) {
-                inizio = trova_inizio(blocco, prima_spazio, cercata - lette);
-                lette = cercata;
-            } else if (inizi > 0) {
-                inizio = ultimo_inizio(blocco);
-                lette += inizi;
+            const std::size_t prima = lette;
+            std::size_t inizio = trova_inizio(testo, cercata, lette);
+            if (inizio == testo.size() && lette > prima) {
+                inizio = ultimo_inizio(testo);
             }
-            if (inizio < letti) {
-                const std::size_t fine = fine_parola(blocco, inizio);
-                ultima.assign(blocco.substr(inizio, fine - inizio));
-                if (lette == cercata && fine < letti) {
+            if (inizio < testo.size()) {
+                const std::size_t fine = fine_parola(testo, inizio);
+                ultima.assign(testo.substr(inizio, fine - inizio));
+                in_parola = fine == testo.size();
+                if (!in_parola && lette == cercata) {
                     parola = ultima;
                     return true;
                 }
             }
         }
-        prima_spazio = spazio(blocco.back());
+        memoria[testa - 1] = memoria[testa - 1 + letti];
     }
     if (lette == 0) {
         return false;

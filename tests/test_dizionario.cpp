@@ -115,7 +115,8 @@ TEST(LeggiParolaConfronto, UgualeAllaLetturaDiRiferimento)
             }
             contenuto += bianchi[caso() % bianchi.size()];
         }
-        for (int num_parola : {1, 2, parole / 2 + 1, parole, parole + 1, 60448}) {
+        const int a_caso = std::uniform_int_distribution<int>(1, parole + 2)(caso);
+        for (int num_parola : {1, 2, a_caso, parole, parole + 1, 60448}) {
             std::istringstream ingresso(contenuto);
             std::string parola;
             const bool trovata = leggi_parola(ingresso, num_parola, parola);
