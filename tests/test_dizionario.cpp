@@ -7,24 +7,13 @@
 #include <string>
 
 #include "cartella_temporanea.h"
+#include "parola_di_riferimento.h"
 #include "impiccato.h"
 #include "uscita_catturata.h"
 
 namespace {
 
 using namespace std::string_literals;
-
-// Il modo piu' semplice di leggere la parola numero n: l'operatore >> di una stringa.
-std::string parola_di_riferimento(const std::string& contenuto, int num_parola)
-{
-    std::istringstream ingresso(contenuto);
-    std::string parola;
-    std::string letta;
-    for (int i = 0; i < num_parola && ingresso >> letta; ++i) {
-        parola = letta;
-    }
-    return parola;
-}
 
 struct lettura {
     const char* nome;
@@ -147,30 +136,50 @@ TEST_F(EstraiParola, UnaSolaParolaEUnNumeroNeiLimiti)
     EXPECT_EQ(cattura.testo(), "");
 }
 
-TEST_F(EstraiParola, DizionarioMancanteLoDiceEAspetta)
+struct dizionario_inservibile {
+    const char* nome;
+    void (*prepara)(const cartella_temporanea&);
+    std::string messaggio;
+};
+
+void PrintTo(const dizionario_inservibile& valore, std::ostream* os)
 {
+    *os << valore.nome;
+}
+
+class EstraiParolaSenzaDizionario : public testing::TestWithParam<dizionario_inservibile> {};
+
+TEST_P(EstraiParolaSenzaDizionario, LoDiceAspettaERestituisceFalse)
+{
+    cartella_temporanea cartella;
+    GetParam().prepara(cartella);
     dentro_cartella dentro(cartella.percorso());
     uscita_catturata cattura;
-    std::string parola;
+    std::string parola = "prima";
     int num_parola = 0;
     EXPECT_FALSE(estrai_parola(parola, num_parola));
-    EXPECT_EQ(cattura.testo(), "File dizionario ./vocab_IT.diz non presente!!!\n"
-                               "Premere un tasto per continuare . . . \n");
+    EXPECT_EQ(cattura.testo(), "File dizionario ./vocab_IT.diz" + GetParam().messaggio +
+                                   "\nPremere un tasto per continuare . . . \n");
     EXPECT_FALSE(file.is_open());
 }
 
-TEST_F(EstraiParola, UnaCartellaAlPostoDelDizionarioNonHaParole)
-{
-    std::filesystem::create_directory(cartella.percorso() / "vocab_IT.diz");
-    dentro_cartella dentro(cartella.percorso());
-    uscita_catturata cattura;
-    std::string parola;
-    int num_parola = 0;
-    EXPECT_FALSE(estrai_parola(parola, num_parola));
-    EXPECT_EQ(cattura.testo(), "File dizionario ./vocab_IT.diz non contiene parole!!!\n"
-                               "Premere un tasto per continuare . . . \n");
-    EXPECT_FALSE(file.is_open());
-}
+INSTANTIATE_TEST_SUITE_P(
+    Casi, EstraiParolaSenzaDizionario,
+    testing::Values(
+        dizionario_inservibile{"mancante", [](const cartella_temporanea&) {},
+                               " non presente!!!"},
+        dizionario_inservibile{"vuoto",
+                               [](const cartella_temporanea& c) { c.scrivi("vocab_IT.diz", ""); },
+                               " non contiene parole!!!"},
+        dizionario_inservibile{"una_cartella",
+                               [](const cartella_temporanea& c) {
+                                   std::filesystem::create_directory(c.percorso() /
+                                                                     "vocab_IT.diz");
+                               },
+                               " non contiene parole!!!"}),
+    [](const testing::TestParamInfo<dizionario_inservibile>& info) {
+        return std::string(info.param.nome);
+    });
 
 TEST_F(EstraiParola, DopoUnDizionarioMancanteLeggeQuelloNuovo)
 {

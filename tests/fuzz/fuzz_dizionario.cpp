@@ -3,27 +3,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "impiccato.h"
 #include "ambiente_fuzz.h"
-
-namespace {
-
-// La parola numero n letta nel modo piu' semplice, per confronto.
-std::string parola_di_riferimento(const std::string& contenuto, int num_parola)
-{
-    std::istringstream ingresso(contenuto);
-    std::string parola;
-    std::string letta;
-    for (int i = 0; i < num_parola && ingresso >> letta; ++i) {
-        parola = letta;
-    }
-    return parola;
-}
-
-}  // namespace
+#include "parola_di_riferimento.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
