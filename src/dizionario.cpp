@@ -26,14 +26,16 @@ constexpr std::size_t colonne = 16;
 constexpr std::size_t righe_massime = 255;
 
 // Vero per i bianchi che separano le parole: spazio, \t, \n, \v, \f e \r. Il confronto
-// con segno vale per i byte da 9 a 13 e il compilatore lo fa con due istruzioni vettoriali.
+// con segno vale per i byte da 9 a 13 e il compilatore lo fa con due istruzioni vettoriali;
+// `|` al posto di `||` perche' non ci siano salti.
 constexpr bool spazio(char c)
 {
     const auto byte = static_cast<unsigned char>(c);
     return (byte == ' ') | (static_cast<signed char>(byte + 0x77) < -123);
 }
 
-// Vero se in `testo` comincia una parola alla posizione p, che ha un byte prima di se'.
+// Vero se in `testo` comincia una parola alla posizione p, che ha un byte prima di se':
+// un bianco seguito da un non bianco, cioe' true > false, senza salti.
 constexpr bool inizia(std::string_view testo, std::size_t p)
 {
     return spazio(testo[p - 1]) > spazio(testo[p]);
