@@ -135,20 +135,18 @@ void segnala_dizionario(const char* problema)
 bool leggi_parola(std::istream& ingresso, int num_parola, std::string& parola)
 {
     const std::size_t cercata = num_parola < 1 ? 1 : static_cast<std::size_t>(num_parola);
-    // I byte si leggono dalla posizione `testa`, allineata per una copia veloce; il byte prima
-    // e' l'ultimo del blocco precedente, e all'inizio del file vale come un bianco.
-    constexpr std::size_t testa = 64;
-    std::string memoria(testa + dimensione_blocco, ' ');
+    // Il primo byte e' l'ultimo del blocco precedente: all'inizio del file vale come un bianco.
+    std::string memoria(1 + dimensione_blocco, ' ');
     std::string ultima;      // la parola cercata o, finche' non c'e', l'ultima vista
     bool in_parola = false;  // `ultima` continua nel blocco seguente
     std::size_t lette = 0;   // parole cominciate finora
     while (true) {
-        ingresso.read(&memoria[testa], static_cast<std::streamsize>(dimensione_blocco));
+        ingresso.read(&memoria[1], static_cast<std::streamsize>(dimensione_blocco));
         const auto letti = static_cast<std::size_t>(ingresso.gcount());
         if (letti == 0) {
             break;
         }
-        const std::string_view testo(&memoria[testa - 1], 1 + letti);
+        const std::string_view testo(memoria.data(), 1 + letti);
         if (in_parola) {
             const std::size_t fine = fine_parola(testo, 1);
             ultima.append(testo.substr(1, fine - 1));
@@ -174,7 +172,7 @@ bool leggi_parola(std::istream& ingresso, int num_parola, std::string& parola)
                 }
             }
         }
-        memoria[testa - 1] = memoria[testa - 1 + letti];
+        memoria[0] = memoria[letti];
     }
     if (lette == 0) {
         return false;

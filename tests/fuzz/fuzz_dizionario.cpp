@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
-#include "impiccato.h"
 #include "ambiente_fuzz.h"
+#include "impiccato.h"
 #include "parola_di_riferimento.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)

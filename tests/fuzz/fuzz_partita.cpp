@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
-#include "impiccato.h"
 #include "ambiente_fuzz.h"
+#include "impiccato.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
