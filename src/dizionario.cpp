@@ -1,12 +1,7 @@
 // Il dizionario e l'estrazione della parola segreta.
-#include <termios.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstddef>
-#include <cstdlib>
 #include <ctime>
 #include <iostream>
 #include <string>
@@ -102,37 +97,28 @@ std::size_t fine_parola(std::string_view testo, std::size_t inizio)
     return inizio;
 }
 
-// Aspetta un tasto qualsiasi, senza Invio ne' eco, solo se l'ingresso e' un terminale.
-// Ctrl-C vale come tasto, cosi' le impostazioni del terminale tornano sempre com'erano.
-void attendi_tasto()
+// Restituisce quanti byte non bianchi chiudono il testo, senza contare il primo byte.
+std::size_t coda_non_bianca(std::string_view testo)
 {
-    std::cout << "Premere un tasto per continuare . . . " << std::flush;
-    termios originale{};
-    if (isatty(STDIN_FILENO) != 0 && tcgetattr(STDIN_FILENO, &originale) == 0) {
-        termios grezzo = originale;
-        grezzo.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
-        grezzo.c_cc[VMIN] = 1;
-        grezzo.c_cc[VTIME] = 0;
-        if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &grezzo) == 0) {
-            char tasto = 0;
-            while (read(STDIN_FILENO, &tasto, 1) < 0 && errno == EINTR) {
-            }
-            tcsetattr(STDIN_FILENO, TCSAFLUSH, &originale);
-        }
+    std::size_t p = testo.size();
+    while (p > 1 && !spazio(testo[p - 1])) {
+        --p;
     }
-    std::cout << std::endl;
+    return testo.size() - p;
 }
 
 // Dice al giocatore che cosa non va nel dizionario e aspetta che abbia letto.
 void segnala_dizionario(const char* problema)
 {
     std::cout << "File dizionario " << percorso << problema << std::endl;
+    std::cout << "Premere un tasto per continuare . . . " << std::flush;
     attendi_tasto();
+    std::cout << std::endl;
 }
 
 }  // namespace
 
-bool leggi_parola(std::istream& ingresso, int num_parola, std::string& parola)
+lettura leggi_parola(std::istream& ingresso, int num_parola, std::string& parola)
 {
     const std::size_t cercata = num_parola < 1 ? 1 : static_cast<std::size_t>(num_parola);
     // Il primo byte e' l'ultimo del blocco precedente: all'inizio del file vale come un bianco.
@@ -140,6 +126,7 @@ bool leggi_parola(std::istream& ingresso, int num_parola, std::string& parola)
     std::string ultima;      // la parola cercata o, finche' non c'e', l'ultima vista
     bool in_parola = false;  // `ultima` continua nel blocco seguente
     std::size_t lette = 0;   // parole cominciate finora
+    std::size_t corsa = 0;   // byte non bianchi alla fine dei blocchi gia' letti
     while (true) {
         ingresso.read(&memoria[1], static_cast<std::streamsize>(dimensione_blocco));
         const auto letti = static_cast<std::size_t>(ingresso.gcount());
@@ -147,13 +134,19 @@ bool leggi_parola(std::istream& ingresso, int num_parola, std::string& parola)
             break;
         }
         const std::string_view testo(memoria.data(), 1 + letti);
+        // Dentro un blocco non ci sta una parola troppo lunga: basta guardare quelle che
+        // attraversano i confini, che siano da saltare o quella cercata.
+        const std::size_t primo_bianco = fine_parola(testo, 1);
+        if (corsa + primo_bianco - 1 > parola_massima) {
+            return lettura::troppo_lunga;
+        }
+        corsa = primo_bianco == testo.size() ? corsa + letti : coda_non_bianca(testo);
         if (in_parola) {
-            const std::size_t fine = fine_parola(testo, 1);
-            ultima.append(testo.substr(1, fine - 1));
-            in_parola = fine == testo.size();
+            ultima.append(testo.substr(1, primo_bianco - 1));
+            in_parola = primo_bianco == testo.size();
             if (!in_parola && lette == cercata) {
                 parola = ultima;
-                return true;
+                return lettura::trovata;
             }
         }
         if (lette < cercata) {
@@ -168,33 +161,39 @@ bool leggi_parola(std::istream& ingresso, int num_parola, std::string& parola)
                 in_parola = fine == testo.size();
                 if (!in_parola && lette == cercata) {
                     parola = ultima;
-                    return true;
+                    return lettura::trovata;
                 }
             }
         }
         memoria[0] = memoria[letti];
     }
     if (lette == 0) {
-        return false;
+        return lettura::nessuna_parola;
     }
     parola = ultima;
-    return true;
+    return lettura::trovata;
 }
 
-bool estrai_parola(std::string& parola, int& num_parola)
+bool estrai_parola(std::string& parola, int& num_parola, std::time_t secondi)
 {
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
-    num_parola = std::rand() % parole_estraibili + 1;
+    std::mt19937 generatore = generatore_per(secondi);
+    num_parola = numero_parola(generatore);
     file.open(percorso, std::ios::in);
     if (!file.is_open()) {
         segnala_dizionario(" non presente!!!");
         return false;
     }
-    const bool trovata = leggi_parola(file, num_parola, parola);
+    const lettura esito = leggi_parola(file, num_parola, parola);
     file.close();
-    if (!trovata) {
+    switch (esito) {
+    case lettura::trovata:
+        return true;
+    case lettura::nessuna_parola:
         segnala_dizionario(" non contiene parole!!!");
         return false;
+    case lettura::troppo_lunga:
+        segnala_dizionario(" contiene una parola troppo lunga!!!");
+        return false;
     }
-    return true;
+    return false;
 }

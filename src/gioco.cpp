@@ -1,8 +1,10 @@
 // Il ciclo delle partite e dei turni.
 #include <cstddef>
-#include <cstdlib>
+#include <cstdint>
 #include <ctime>
+#include <ios>
 #include <iostream>
+#include <random>
 #include <string>
 
 #include "impiccato.h"
@@ -11,6 +13,7 @@ namespace {
 
 constexpr int errori_massimi = 8;
 constexpr std::size_t posti_iniziali = 26;
+constexpr int numeri_iniziali = 20;
 
 // Legge il prossimo carattere non bianco; restituisce false quando l'ingresso e' finito.
 bool leggi_carattere(char& c)
@@ -104,20 +107,19 @@ bool gioca_partita(const std::string& parola)
     return true;
 }
 
-}  // namespace
-
-int gioca()
+// Gioca una partita dopo l'altra finche' il giocatore vuole; restituisce lo stato d'uscita.
+int partite(orologio adesso)
 {
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
-    for (int i = 0; i < 20; ++i) {
-        std::cout << std::rand() % parole_estraibili + 1 << "  ";
+    std::mt19937 generatore = generatore_per(adesso());
+    for (int i = 0; i < numeri_iniziali; ++i) {
+        std::cout << numero_parola(generatore) << "  ";
     }
 
     char s = 0;
     do {
         std::string parola;
         int num_parola = 0;
-        if (!estrai_parola(parola, num_parola)) {
+        if (!estrai_parola(parola, num_parola, adesso())) {
             return 1;
         }
         if (!gioca_partita(parola)) {
@@ -132,4 +134,51 @@ int gioca()
         std::cout << std::endl << std::endl;
     } while (s == 's');
     return 0;
+}
+
+// Per la durata di una sessione di gioco, una scrittura su std::cout che non riesce lancia
+// un'eccezione invece di passare inosservata; alla fine tutto torna com'era.
+class uscita_sorvegliata {
+public:
+    uscita_sorvegliata() : prima_(std::cout.exceptions())
+    {
+        std::cout.exceptions(std::ios::badbit);
+    }
+    ~uscita_sorvegliata() { std::cout.exceptions(prima_); }
+    uscita_sorvegliata(const uscita_sorvegliata&) = delete;
+    uscita_sorvegliata& operator=(const uscita_sorvegliata&) = delete;
+    uscita_sorvegliata(uscita_sorvegliata&&) = delete;
+    uscita_sorvegliata& operator=(uscita_sorvegliata&&) = delete;
+
+private:
+    std::ios::iostate prima_;
+};
+
+}  // namespace
+
+std::time_t secondi_attuali()
+{
+    return std::time(nullptr);
+}
+
+std::mt19937 generatore_per(std::time_t secondi)
+{
+    // Solo i 32 bit bassi: il seme di mt19937 e' di 32 bit su ogni piattaforma.
+    return std::mt19937(static_cast<std::uint32_t>(secondi));
+}
+
+int numero_parola(std::mt19937& generatore)
+{
+    return static_cast<int>(generatore() % parole_estraibili) + 1;
+}
+
+int gioca(orologio adesso)
+{
+    try {
+        const uscita_sorvegliata sorveglianza;
+        return partite(adesso);
+    } catch (const std::ios::failure&) {
+        // Lo standard output non si scrive piu': non resta nessuno a cui dirlo.
+        return 1;
+    }
 }

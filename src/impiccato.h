@@ -2,29 +2,57 @@
 #ifndef IMPICCATO_H
 #define IMPICCATO_H
 
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
 #include <fstream>
 #include <istream>
+#include <random>
 #include <string>
 
 // I numeri delle parole estratte vanno da 1 a questo valore.
 constexpr int parole_estraibili = 60448;
+// Una sequenza di byte senza bianchi piu' lunga di cosi' non e' una parola ma un file guasto.
+constexpr std::size_t parola_massima = std::size_t{1} << 20;
 
 // Il dizionario, relativo alla cartella di lavoro.
 extern const std::string percorso;
 // Aperto solo durante un'estrazione.
 extern std::fstream file;
 
-// Gioca le partite su std::cin e std::cout; restituisce lo stato d'uscita:
-// 0 quando il giocatore smette o l'ingresso finisce, 1 senza dizionario.
-int gioca();
+// Restituisce l'ora del calendario in secondi interi, il seme di ogni estrazione.
+using orologio = std::time_t (*)();
+std::time_t secondi_attuali();
 
-// Estrae la parola segreta di una partita dal dizionario `percorso` in `parola`.
-// Restituisce false, dopo averlo detto al giocatore, se il dizionario manca o non ha parole.
-bool estrai_parola(std::string& parola, int& num_parola);
+// Gioca le partite su std::cin e std::cout, seminando con i secondi dati da `adesso`;
+// restituisce lo stato d'uscita: 0 quando il giocatore smette o l'ingresso finisce,
+// 1 senza dizionario utile o quando lo standard output non si puo' piu' scrivere.
+int gioca(orologio adesso = secondi_attuali);
+
+// Restituisce il generatore seminato con i secondi dati: la stessa sequenza su ogni piattaforma.
+std::mt19937 generatore_per(std::time_t secondi);
+
+// Restituisce il prossimo numero di parola del generatore, da 1 a `parole_estraibili`.
+int numero_parola(std::mt19937& generatore);
+
+// Estrae la parola segreta di una partita dal dizionario `percorso` in `parola`, con il
+// generatore seminato con `secondi`. Restituisce false, dopo averlo detto al giocatore e
+// aspettato un tasto, se il dizionario manca, non ha parole o ne ha una troppo lunga.
+bool estrai_parola(std::string& parola, int& num_parola, std::time_t secondi);
+
+enum class lettura : std::uint8_t {
+    trovata,
+    nessuna_parola,  // solo bianchi, o niente
+    troppo_lunga,    // una parola incontrata supera `parola_massima`
+};
 
 // Legge da `ingresso` la parola numero `num_parola` (da 1), o l'ultima se sono meno.
-// Restituisce false, lasciando `parola` com'era, se non c'e' nessuna parola.
-bool leggi_parola(std::istream& ingresso, int num_parola, std::string& parola);
+// Se non la trova lascia `parola` com'era; si ferma alla prima parola oltre `parola_massima`.
+lettura leggi_parola(std::istream& ingresso, int num_parola, std::string& parola);
+
+// Aspetta un tasto qualsiasi, senza Invio ne' eco, ma solo se lo standard input e' un
+// terminale: cosi' chi ha aperto il gioco con un doppio clic fa in tempo a leggere.
+void attendi_tasto();
 
 // Scrive la riga della parola con le sole posizioni indovinate e le conta in `esatte`.
 // Restituisce true se `lettera_ins` compare nella parola.

@@ -1,45 +1,54 @@
 #!/usr/bin/env bash
 # Installa il gioco con DESTDIR in una cartella temporanea, gioca una partita intera con il
-# lanciatore installato partendo da un'altra cartella e controlla la pagina di manuale.
+# lanciatore installato partendo da un'altra cartella (anche attraverso un collegamento
+# simbolico) e controlla la pagina di manuale. Servono groff e man (groff-base, man-db).
 # Uso: prova_installazione.sh CARTELLA_DI_COMPILAZIONE CARTELLA_DEI_SORGENTI
 set -euo pipefail
 compilazione=$1
 sorgenti=$2
 prefisso=/opt/impiccato-prova-installazione
 
-temporanea=$(mktemp -d)
-trap 'rm -rf "$temporanea"' EXIT
-radice=$temporanea/radice
-
 fallito() {
   echo "FALLITO: $*"
   exit 1
 }
+for comando in groff man; do
+  command -v "$comando" >/dev/null || fallito "manca il comando $comando (apt-get install groff-base man-db)"
+done
+
+temporanea=$(mktemp -d)
+trap 'rm -rf "$temporanea"' EXIT
+radice=$temporanea/radice
 
 DESTDIR=$radice cmake --install "$compilazione" --prefix "$prefisso" >/dev/null
 [[ ! -e $prefisso ]] || fallito "installato fuori da DESTDIR, in $prefisso"
 base=$radice$prefisso
 [[ -x $base/bin/impiccato ]] || fallito "manca il lanciatore bin/impiccato"
-[[ -x $base/share/impiccato/impiccato ]] || fallito "manca il programma share/impiccato/impiccato"
+[[ -x $base/libexec/impiccato/impiccato ]] || fallito "manca il programma libexec/impiccato/impiccato"
 cmp -s "$base/share/impiccato/vocab_IT.diz" "$sorgenti/data/vocab_IT.diz" ||
   fallito "il dizionario installato non e' quello distribuito"
 [[ -f $base/share/man/man6/impiccato.6 ]] || fallito "manca la pagina di manuale"
+[[ -z $(find "$base/share" -type f -perm -u+x) ]] || fallito "eseguibili sotto share/"
 
-# Una partita persa di sicuro: le cifre non stanno in nessuna parola del dizionario.
+# Una partita persa di sicuro (le cifre non stanno in nessuna parola del dizionario), una volta
+# col lanciatore e una attraverso un collegamento simbolico.
+ln -s "$base/bin/impiccato" "$temporanea/collegamento"
 altrove=$temporanea/altrove
 mkdir -p "$altrove"
-stato=0
-(cd "$altrove" && printf '0 1 2 3 4 5 6 7\nn\n' | "$base/bin/impiccato" >"$temporanea/uscita" 2>"$temporanea/errori") ||
-  stato=$?
-[[ $stato -eq 0 ]] || fallito "stato d'uscita $stato invece di 0"
-[[ ! -s $temporanea/errori ]] || fallito "scritto sullo standard error: $(cat "$temporanea/errori")"
-grep -q '^|Hai perso!!!|$' "$temporanea/uscita" || fallito "nessuna sconfitta all'ottavo errore"
-[[ $(grep -c '^Inserisci una lettera' "$temporanea/uscita") -eq 8 ]] || fallito "non sono otto turni"
-parola=$(sed -n 's/^La parola era: //p' "$temporanea/uscita")
-grep -qx -- "$parola" "$sorgenti/data/vocab_IT.diz" || fallito "la parola '$parola' non e' nel dizionario"
-lunghezza=$(sed -n "1s/.*La parola e' di \([0-9]*\) lettere$/\1/p" "$temporanea/uscita")
-[[ $lunghezza -eq ${#parola} ]] || fallito "lunghezza annunciata $lunghezza, parola di ${#parola}"
-[[ -z $(ls -A "$altrove") ]] || fallito "il gioco ha lasciato file nella cartella di partenza"
+for comando in "$base/bin/impiccato" "$temporanea/collegamento"; do
+  stato=0
+  (cd "$altrove" && printf '0 1 2 3 4 5 6 7\nn\n' | "$comando" >"$temporanea/uscita" 2>"$temporanea/errori") ||
+    stato=$?
+  [[ $stato -eq 0 ]] || fallito "$comando: stato d'uscita $stato invece di 0"
+  [[ ! -s $temporanea/errori ]] || fallito "scritto sullo standard error: $(cat "$temporanea/errori")"
+  grep -q '^|Hai perso!!!|$' "$temporanea/uscita" || fallito "nessuna sconfitta all'ottavo errore"
+  [[ $(grep -c '^Inserisci una lettera' "$temporanea/uscita") -eq 8 ]] || fallito "non sono otto turni"
+  parola=$(sed -n 's/^La parola era: //p' "$temporanea/uscita")
+  grep -qx -- "$parola" "$sorgenti/data/vocab_IT.diz" || fallito "la parola '$parola' non e' nel dizionario"
+  lunghezza=$(sed -n "1s/.*La parola e' di \([0-9]*\) lettere$/\1/p" "$temporanea/uscita")
+  [[ $lunghezza -eq ${#parola} ]] || fallito "lunghezza annunciata $lunghezza, parola di ${#parola}"
+  [[ -z $(ls -A "$altrove") ]] || fallito "il gioco ha lasciato file nella cartella di partenza"
+done
 
 # La pagina di manuale si impagina senza avvisi.
 groff -ww -man -Tutf8 "$base/share/man/man6/impiccato.6" >/dev/null 2>"$temporanea/avvisi"
@@ -47,5 +56,14 @@ groff -ww -man -Tutf8 "$base/share/man/man6/impiccato.6" >/dev/null 2>"$temporan
 MANWIDTH=80 man -l "$base/share/man/man6/impiccato.6" 2>"$temporanea/avvisi" | grep -q 'Ancora?' ||
   fallito "man -l non mostra la pagina"
 [[ ! -s $temporanea/avvisi ]] || fallito "avvisi di man: $(cat "$temporanea/avvisi")"
+
+# Cartelle d'installazione assolute: il lanciatore le raggiunge lo stesso, a partire da se'.
+cmake -S "$sorgenti" -B "$temporanea/assolute" -DIMPICCATO_TEST=OFF -DCMAKE_INSTALL_PREFIX=/usr \
+  -DCMAKE_INSTALL_DATADIR=/usr/share/games -DIMPICCATO_INSTALL_BINDIR=/usr/games \
+  -DIMPICCATO_INSTALL_LIBEXECDIR=/usr/lib/games/impiccato >/dev/null
+grep -qx 'programma=$qui/../lib/games/impiccato/impiccato' "$temporanea/assolute/lanciatore/impiccato" ||
+  fallito "lanciatore sbagliato con cartelle assolute: $(grep '^programma=' "$temporanea/assolute/lanciatore/impiccato")"
+grep -qx 'dati=$qui/../share/games/impiccato' "$temporanea/assolute/lanciatore/impiccato" ||
+  fallito "lanciatore sbagliato con cartelle assolute: $(grep '^dati=' "$temporanea/assolute/lanciatore/impiccato")"
 
 echo "installazione: tutto in ordine"

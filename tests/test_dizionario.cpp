@@ -1,12 +1,16 @@
 // La lettura del dizionario e l'estrazione della parola.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <sstream>
 #include <string>
 
 #include "cartella_temporanea.h"
+#include "dizionario_numerato.h"
 #include "parola_di_riferimento.h"
 #include "impiccato.h"
 #include "uscita_catturata.h"
@@ -15,56 +19,62 @@ namespace {
 
 using namespace std::string_literals;
 
-struct lettura {
+struct caso_di_lettura {
     const char* nome;
     std::string contenuto;
     int num_parola;
     std::string attesa;
 };
 
-void PrintTo(const lettura& valore, std::ostream* os)
+void PrintTo(const caso_di_lettura& valore, std::ostream* os)
 {
     *os << valore.nome;
 }
 
-class LeggiParola : public testing::TestWithParam<lettura> {};
+class LeggiParola : public testing::TestWithParam<caso_di_lettura> {};
 
 TEST_P(LeggiParola, TrovaLaParolaDelNumero)
 {
     std::istringstream ingresso(GetParam().contenuto);
     std::string parola = "prima";
-    EXPECT_TRUE(leggi_parola(ingresso, GetParam().num_parola, parola));
+    EXPECT_EQ(leggi_parola(ingresso, GetParam().num_parola, parola), lettura::trovata);
     EXPECT_EQ(parola, GetParam().attesa);
 }
 
 const std::string dieci = "uno due tre quattro cinque sei sette otto nove dieci\n";
 const std::string lunghissima(200000, 'x');
+// Una parola del massimo di byte e una di un byte in piu'.
+const std::string massima(parola_massima, 'm');
+const std::string troppo_lunga(parola_massima + 1, 't');
 // Una parola a cavallo fra il primo e il secondo blocco di lettura (64 KiB).
 const std::string a_cavallo = std::string(65530, ' ') + "cavallo fine";
 
 INSTANTIATE_TEST_SUITE_P(
     Dizionari, LeggiParola,
     testing::Values(
-        lettura{"prima_parola", dieci, 1, "uno"},
-        lettura{"in_mezzo", dieci, 4, "quattro"},
-        lettura{"ultima_parola", dieci, 10, "dieci"},
-        lettura{"oltre_la_fine_da_l_ultima", dieci, 25, "dieci"},
-        lettura{"numero_zero_da_la_prima", dieci, 0, "uno"},
-        lettura{"bianchi_iniziali", "\n\n  \t uno\ndue\n", 1, "uno"},
-        lettura{"fine_riga_crlf", "uno\r\ndue\r\ntre\r\n", 2, "due"},
-        lettura{"ultima_crlf_oltre_la_fine", "uno\r\ndue\r\n", 9, "due"},
-        lettura{"tutti_i_bianchi", "a\tb\vc\fd\re f\ng", 7, "g"},
-        lettura{"senza_a_capo_finale", "uno due", 2, "due"},
-        lettura{"oltre_29_byte_intera", "corta " + std::string(40, 'y') + " dopo", 2,
+        caso_di_lettura{"prima_parola", dieci, 1, "uno"},
+        caso_di_lettura{"in_mezzo", dieci, 4, "quattro"},
+        caso_di_lettura{"ultima_parola", dieci, 10, "dieci"},
+        caso_di_lettura{"oltre_la_fine_da_l_ultima", dieci, 25, "dieci"},
+        caso_di_lettura{"numero_zero_da_la_prima", dieci, 0, "uno"},
+        caso_di_lettura{"bianchi_iniziali", "\n\n  \t uno\ndue\n", 1, "uno"},
+        caso_di_lettura{"fine_riga_crlf", "uno\r\ndue\r\ntre\r\n", 2, "due"},
+        caso_di_lettura{"ultima_crlf_oltre_la_fine", "uno\r\ndue\r\n", 9, "due"},
+        caso_di_lettura{"tutti_i_bianchi", "a\tb\vc\fd\re f\ng", 7, "g"},
+        caso_di_lettura{"senza_a_capo_finale", "uno due", 2, "due"},
+        caso_di_lettura{"oltre_29_byte_intera", "corta " + std::string(40, 'y') + " dopo", 2,
                 std::string(40, 'y')},
-        lettura{"byte_alti_e_zero", "caff\xc3\xa8 a\0b"s, 2, "a\0b"s},
-        lettura{"piu_lunga_di_un_blocco", lunghissima + " fine", 1, lunghissima},
-        lettura{"dopo_una_parola_lunghissima", lunghissima + " fine", 2, "fine"},
-        lettura{"ultima_lunghissima_oltre_la_fine", "inizio " + lunghissima, 5, lunghissima},
-        lettura{"a_cavallo_fra_due_blocchi", a_cavallo, 1, "cavallo"},
-        lettura{"dopo_quella_a_cavallo", a_cavallo, 2, "fine"},
-        lettura{"a_cavallo_oltre_la_fine", a_cavallo + " ", 7, "fine"}),
-    [](const testing::TestParamInfo<lettura>& info) { return std::string(info.param.nome); });
+        caso_di_lettura{"byte_alti_e_zero", "caff\xc3\xa8 a\0b"s, 2, "a\0b"s},
+        caso_di_lettura{"piu_lunga_di_un_blocco", lunghissima + " fine", 1, lunghissima},
+        caso_di_lettura{"dopo_una_parola_lunghissima", lunghissima + " fine", 2, "fine"},
+        caso_di_lettura{"ultima_lunghissima_oltre_la_fine", "inizio " + lunghissima, 5, lunghissima},
+        caso_di_lettura{"a_cavallo_fra_due_blocchi", a_cavallo, 1, "cavallo"},
+        caso_di_lettura{"dopo_quella_a_cavallo", a_cavallo, 2, "fine"},
+        caso_di_lettura{"a_cavallo_oltre_la_fine", a_cavallo + " ", 7, "fine"},
+        caso_di_lettura{"lunga_quanto_il_massimo_intera", "a " + massima + "\nb", 2, massima},
+        caso_di_lettura{"dopo_una_lunga_quanto_il_massimo", massima + " b", 2, "b"},
+        caso_di_lettura{"troppo_lunga_ma_dopo_quella_cercata", "a b " + troppo_lunga, 2, "b"}),
+    [](const testing::TestParamInfo<caso_di_lettura>& info) { return std::string(info.param.nome); });
 
 class LeggiParolaSenzaParole : public testing::TestWithParam<std::string> {};
 
@@ -72,7 +82,7 @@ TEST_P(LeggiParolaSenzaParole, RestituisceFalseELasciaLaParola)
 {
     std::istringstream ingresso(GetParam());
     std::string parola = "prima";
-    EXPECT_FALSE(leggi_parola(ingresso, 1, parola));
+    EXPECT_EQ(leggi_parola(ingresso, 1, parola), lettura::nessuna_parola);
     EXPECT_EQ(parola, "prima");
 }
 
@@ -108,12 +118,80 @@ TEST(LeggiParolaConfronto, UgualeAllaLetturaDiRiferimento)
         for (int num_parola : {1, 2, a_caso, parole, parole + 1, 60448}) {
             std::istringstream ingresso(contenuto);
             std::string parola;
-            const bool trovata = leggi_parola(ingresso, num_parola, parola);
-            ASSERT_EQ(trovata, parole > 0) << "prova " << prova;
+            const lettura esito = leggi_parola(ingresso, num_parola, parola);
+            ASSERT_EQ(esito, parole > 0 ? lettura::trovata : lettura::nessuna_parola)
+                << "prova " << prova;
             ASSERT_EQ(parola, parola_di_riferimento(contenuto, num_parola))
                 << "prova " << prova << ", parola " << num_parola;
         }
     }
+}
+
+struct parola_senza_fine {
+    const char* nome;
+    std::string contenuto;
+    int num_parola;
+};
+
+void PrintTo(const parola_senza_fine& valore, std::ostream* os)
+{
+    *os << valore.nome;
+}
+
+class LeggiParolaTroppoLunga : public testing::TestWithParam<parola_senza_fine> {};
+
+TEST_P(LeggiParolaTroppoLunga, SiFermaELasciaLaParola)
+{
+    std::istringstream ingresso(GetParam().contenuto);
+    std::string parola = "prima";
+    EXPECT_EQ(leggi_parola(ingresso, GetParam().num_parola, parola), lettura::troppo_lunga);
+    EXPECT_EQ(parola, "prima");
+}
+
+// Ogni posizione rispetto ai blocchi di lettura: dall'inizio del file, dopo un bianco a meta'
+// blocco, subito dopo la fine di un blocco.
+INSTANTIATE_TEST_SUITE_P(
+    Dizionari, LeggiParolaTroppoLunga,
+    testing::Values(
+        parola_senza_fine{"quella_cercata", troppo_lunga + "\n", 1},
+        parola_senza_fine{"una_da_saltare", "a " + troppo_lunga + " b c", 3},
+        parola_senza_fine{"l_ultima_oltre_la_fine", "a b " + troppo_lunga, 9},
+        parola_senza_fine{"dopo_un_blocco_intero", std::string(65536, ' ') + troppo_lunga, 1},
+        parola_senza_fine{"da_meta_blocco", std::string(1000, '\n') + troppo_lunga + " x", 2},
+        parola_senza_fine{"tre_mebibyte_di_zeri", std::string(3 << 20, '\0'), 1},
+        parola_senza_fine{"molto_piu_lunga", "a\n" + std::string(5 << 20, 'z') + "\n", 60448}),
+    [](const testing::TestParamInfo<parola_senza_fine>& info) {
+        return std::string(info.param.nome);
+    });
+
+// Un file che non finisce mai, fatto tutto di un byte non bianco; conta quanto ne e' stato letto.
+class senza_fine : public std::streambuf {
+public:
+    std::size_t letti() const { return letti_; }
+
+protected:
+    int_type underflow() override
+    {
+        blocco_.fill('x');
+        setg(blocco_.data(), blocco_.data(), blocco_.data() + blocco_.size());
+        letti_ += blocco_.size();
+        return traits_type::to_int_type(blocco_[0]);
+    }
+
+private:
+    std::array<char, 4096> blocco_{};
+    std::size_t letti_ = 0;
+};
+
+TEST(LeggiParolaSenzaFine, SiFermaPocoDopoIlMassimo)
+{
+    senza_fine sorgente;
+    std::istream ingresso(&sorgente);
+    std::string parola = "prima";
+    EXPECT_EQ(leggi_parola(ingresso, 1, parola), lettura::troppo_lunga);
+    EXPECT_EQ(parola, "prima");
+    EXPECT_GT(sorgente.letti(), parola_massima);
+    EXPECT_LE(sorgente.letti(), parola_massima + (std::size_t{1} << 17));
 }
 
 class EstraiParola : public testing::Test {
@@ -121,19 +199,36 @@ protected:
     cartella_temporanea cartella;
 };
 
-TEST_F(EstraiParola, UnaSolaParolaEUnNumeroNeiLimiti)
+TEST_F(EstraiParola, UnaSolaParolaQualunqueSiaIlNumero)
 {
     cartella.scrivi("vocab_IT.diz", "\r\n  unica\r\n");
     dentro_cartella dentro(cartella.percorso());
     uscita_catturata cattura;
     std::string parola;
     int num_parola = 0;
-    ASSERT_TRUE(estrai_parola(parola, num_parola));
+    ASSERT_TRUE(estrai_parola(parola, num_parola, 1'765'000'000));
     EXPECT_EQ(parola, "unica");
-    EXPECT_GE(num_parola, 1);
-    EXPECT_LE(num_parola, 60448);
+    EXPECT_EQ(num_parola, static_cast<int>(std::mt19937(1'765'000'000)() % 60448) + 1);
     EXPECT_FALSE(file.is_open());
     EXPECT_EQ(cattura.testo(), "");
+}
+
+// Ogni secondo sceglie la parola del primo numero del generatore seminato con quel secondo.
+TEST_F(EstraiParola, GiocaLaParolaDelNumeroEstrattoPerQuelSecondo)
+{
+    cartella.scrivi("vocab_IT.diz", dizionario_numerato());
+    dentro_cartella dentro(cartella.percorso());
+    uscita_catturata cattura;
+    for (const std::time_t secondi : {std::time_t{0}, std::time_t{1}, std::time_t{1'765'000'000},
+                                      std::time_t{1'765'000'001}, std::time_t{4'294'967'295}}) {
+        const int atteso = static_cast<int>(std::mt19937(static_cast<std::uint32_t>(secondi))() %
+                                            60448) + 1;
+        std::string parola;
+        int num_parola = 0;
+        ASSERT_TRUE(estrai_parola(parola, num_parola, secondi));
+        EXPECT_EQ(num_parola, atteso) << secondi;
+        EXPECT_EQ(parola, parola_numero(atteso)) << secondi;
+    }
 }
 
 struct dizionario_inservibile {
@@ -157,7 +252,7 @@ TEST_P(EstraiParolaSenzaDizionario, LoDiceAspettaERestituisceFalse)
     uscita_catturata cattura;
     std::string parola = "prima";
     int num_parola = 0;
-    EXPECT_FALSE(estrai_parola(parola, num_parola));
+    EXPECT_FALSE(estrai_parola(parola, num_parola, 0));
     EXPECT_EQ(cattura.testo(), "File dizionario ./vocab_IT.diz" + GetParam().messaggio +
                                    "\nPremere un tasto per continuare . . . \n");
     EXPECT_FALSE(file.is_open());
@@ -176,7 +271,12 @@ INSTANTIATE_TEST_SUITE_P(
                                    std::filesystem::create_directory(c.percorso() /
                                                                      "vocab_IT.diz");
                                },
-                               " non contiene parole!!!"}),
+                               " non contiene parole!!!"},
+        dizionario_inservibile{"parola_troppo_lunga",
+                               [](const cartella_temporanea& c) {
+                                   c.scrivi("vocab_IT.diz", "a " + troppo_lunga);
+                               },
+                               " contiene una parola troppo lunga!!!"}),
     [](const testing::TestParamInfo<dizionario_inservibile>& info) {
         return std::string(info.param.nome);
     });
@@ -187,9 +287,9 @@ TEST_F(EstraiParola, DopoUnDizionarioMancanteLeggeQuelloNuovo)
     uscita_catturata cattura;
     std::string parola;
     int num_parola = 0;
-    ASSERT_FALSE(estrai_parola(parola, num_parola));
+    ASSERT_FALSE(estrai_parola(parola, num_parola, 0));
     cartella.scrivi("vocab_IT.diz", "nuova\n");
-    ASSERT_TRUE(estrai_parola(parola, num_parola));
+    ASSERT_TRUE(estrai_parola(parola, num_parola, 0));
     EXPECT_EQ(parola, "nuova");
 }
 

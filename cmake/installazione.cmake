@@ -1,0 +1,36 @@
+# Installazione sui sistemi POSIX: il comando (un piccolo lanciatore), il programma in una
+# cartella privata che dipende dall'architettura, il dizionario fra i dati e la pagina di
+# manuale nella sezione 6. Le cartelle sono relative al prefisso o assolute; un pacchetto
+# Debian le mette dove Debian mette i giochi (games, lib/games/impiccato, share/games/impiccato).
+include(GNUInstallDirs)
+set(IMPICCATO_INSTALL_BINDIR "${CMAKE_INSTALL_BINDIR}"
+    CACHE STRING "Cartella del comando impiccato")
+set(IMPICCATO_INSTALL_LIBEXECDIR "${CMAKE_INSTALL_LIBEXECDIR}/impiccato"
+    CACHE STRING "Cartella del programma compilato")
+set(IMPICCATO_INSTALL_DATADIR "${CMAKE_INSTALL_DATADIR}/impiccato"
+    CACHE STRING "Cartella del dizionario")
+
+# Il percorso assoluto di una cartella d'installazione, come fa GNUInstallDirs.
+function(impiccato_percorso_pieno variabile)
+  if(IS_ABSOLUTE "${${variabile}}")
+    set(${variabile}_FULL "${${variabile}}" PARENT_SCOPE)
+  else()
+    set(${variabile}_FULL "${CMAKE_INSTALL_PREFIX}/${${variabile}}" PARENT_SCOPE)
+  endif()
+endfunction()
+foreach(cartella BINDIR LIBEXECDIR DATADIR)
+  impiccato_percorso_pieno(IMPICCATO_INSTALL_${cartella})
+endforeach()
+
+# Il lanciatore trova le altre due cartelle a partire da dove sta lui.
+file(RELATIVE_PATH DA_COMANDO_A_PROGRAMMA "${IMPICCATO_INSTALL_BINDIR_FULL}"
+     "${IMPICCATO_INSTALL_LIBEXECDIR_FULL}")
+file(RELATIVE_PATH DA_COMANDO_A_DATI "${IMPICCATO_INSTALL_BINDIR_FULL}"
+     "${IMPICCATO_INSTALL_DATADIR_FULL}")
+configure_file(tools/impiccato.in lanciatore/impiccato @ONLY)
+
+install(TARGETS impiccato RUNTIME DESTINATION "${IMPICCATO_INSTALL_LIBEXECDIR}")
+install(FILES data/vocab_IT.diz DESTINATION "${IMPICCATO_INSTALL_DATADIR}")
+install(PROGRAMS "${CMAKE_CURRENT_BINARY_DIR}/lanciatore/impiccato"
+        DESTINATION "${IMPICCATO_INSTALL_BINDIR}")
+install(FILES man/impiccato.6 DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")

@@ -1,0 +1,283 @@
+// Uno standard output che non si puo' piu' scrivere: il gioco si ferma subito con stato 1,
+// senza aspettare l'ingresso e senza scrivere sullo standard error.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <thread>
+
+#include "cartella_temporanea.h"
+#include "impiccato.h"
+#include "processo.h"
+#include "uscita_catturata.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Uno standard output che accetta solo i primi `capienza` byte; poi ogni scrittura fallisce.
+class uscita_limitata : public std::streambuf {
+public:
+    explicit uscita_limitata(std::size_t capienza) : capienza_(capienza) {}
+    const std::string& scritto() const { return scritto_; }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof())) {
+            return traits_type::not_eof(c);
+        }
+        const char byte = traits_type::to_char_type(c);
+        return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+    }
+    std::streamsize xsputn(const char* dati, std::streamsize quanti) override
+    {
+        const std::size_t posto = capienza_ - scritto_.size();
+        const std::size_t presi = std::min(posto, static_cast<std::size_t>(quanti));
+        scritto_.append(dati, presi);
+        return static_cast<std::streamsize>(presi);
+    }
+
+private:
+    std::size_t capienza_;
+    std::string scritto_;
+};
+
+constexpr std::time_t secondo_fisso = 1'765'000'000;
+std::time_t orologio_fisso()
+{
+    return secondo_fisso;
+}
+
+// Per ogni punto in cui l'uscita puo' guastarsi, dalla riga d'avvio all'ultimo a capo di due
+// partite, il gioco restituisce 1 e non scrive niente dopo il guasto.
+TEST(UscitaGuasta, OgniPuntoDelDialogoFinisceConStatoUno)
+{
+    cartella_temporanea cartella;
+    cartella.scrivi("vocab_IT.diz", "casa\n");
+    dentro_cartella dentro(cartella.percorso());
+    const std::string ingresso = "c | c x a s s c a s n";
+    std::string completo;
+    {
+        uscita_catturata cattura(ingresso);
+        ASSERT_EQ(gioca(orologio_fisso), 0);
+        completo = cattura.testo();
+    }
+    for (std::size_t capienza = 0; capienza < completo.size(); ++capienza) {
+        uscita_catturata cattura(ingresso);
+        uscita_limitata limitata(capienza);
+        std::streambuf* prima = std::cout.rdbuf(&limitata);
+        const int stato = gioca(orologio_fisso);
+        std::cout.rdbuf(prima);
+        ASSERT_EQ(stato, 1) << "guasto dopo " << capienza << " byte";
+        ASSERT_EQ(limitata.scritto(), completo.substr(0, capienza));
+    }
+}
+
+struct esito {
+    int stato = -1;     // lo stato d'uscita, se il processo e' uscito da solo
+    int segnale = 0;    // il segnale che l'ha chiuso, se e' andata cosi'
+    bool appeso = false;  // non era finito dopo 60 s: aspettava l'ingresso o girava a vuoto
+    std::string errori;
+};
+
+// Avvia il programma con lo standard input su una pipe che resta aperta dopo `ingresso`, cosi'
+// un programma che aspettasse ancora l'ingresso resterebbe appeso. `prepara_uscita` sistema
+// lo standard output nel figlio, prima di exec.
+esito avvia_con_uscita(const cartella_temporanea& cartella, const std::string& ingresso,
+                       const std::function<void()>& prepara_uscita)
+{
+    int tubo[2];
+    if (pipe(tubo) != 0) {
+        return {};
+    }
+    const std::string errori = (cartella.percorso() / ".errori").string();
+    const pid_t figlio = fork();
+    if (figlio == 0) {
+        const int err = open(errori.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err < 0 || dup2(tubo[0], STDIN_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0 ||
+            chdir(cartella.percorso().c_str()) != 0) {
+            _exit(127);
+        }
+        close(tubo[0]);
+        close(tubo[1]);
+        prepara_uscita();
+        execl(IMPICCATO_ESEGUIBILE, IMPICCATO_ESEGUIBILE, nullptr);
+        _exit(127);
+    }
+    close(tubo[0]);
+    signal(SIGPIPE, SIG_IGN);  // se il figlio e' gia' finito, la scrittura non deve uccidere il test
+    if (!ingresso.empty() && write(tubo[1], ingresso.data(), ingresso.size()) < 0) {
+        ADD_FAILURE() << "ingresso non scritto";
+    }
+    esito e;
+    int stato = 0;
+    const auto limite = std::chrono::steady_clock::now() + 60s;
+    while (waitpid(figlio, &stato, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > limite) {
+            e.appeso = true;
+            kill(figlio, SIGKILL);
+            waitpid(figlio, &stato, 0);
+            break;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    close(tubo[1]);
+    if (!e.appeso && WIFEXITED(stato)) {
+        e.stato = WEXITSTATUS(stato);
+    } else if (!e.appeso && WIFSIGNALED(stato)) {
+        e.segnale = WTERMSIG(stato);
+    }
+    e.errori = leggi_file(errori);
+    return e;
+}
+
+// Lo standard output su un file che non puo' crescere oltre `byte` (SIGXFSZ ignorato, cosi'
+// la scrittura fallisce con EFBIG invece di uccidere il processo).
+std::function<void()> file_limitato(std::string percorso, rlim_t byte)
+{
+    return [percorso, byte] {
+        const int out = open(percorso.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const rlimit limite{byte, byte};
+        if (out < 0 || dup2(out, STDOUT_FILENO) < 0 || setrlimit(RLIMIT_FSIZE, &limite) != 0) {
+            _exit(127);
+        }
+        signal(SIGXFSZ, SIG_IGN);
+    };
+}
+
+class UscitaGuastaNelProcesso : public testing::Test {
+protected:
+    void SetUp() override { cartella.scrivi("vocab_IT.diz", "casa\n"); }
+
+    void controlla_stato_uno(const esito& e)
+    {
+        EXPECT_FALSE(e.appeso) << "il programma aspettava ancora l'ingresso";
+        EXPECT_EQ(e.stato, 1);
+        EXPECT_EQ(e.errori, "");
+    }
+
+    cartella_temporanea cartella;
+};
+
+TEST_F(UscitaGuastaNelProcesso, DispositivoPieno)
+{
+    controlla_stato_uno(avvia_con_uscita(cartella, "", [] {
+        const int pieno = open("/dev/full", O_WRONLY);
+        if (pieno < 0 || dup2(pieno, STDOUT_FILENO) < 0) {
+            _exit(127);
+        }
+    }));
+}
+
+TEST_F(UscitaGuastaNelProcesso, DescrittoreChiuso)
+{
+    controlla_stato_uno(avvia_con_uscita(cartella, "", [] { close(STDOUT_FILENO); }));
+}
+
+TEST_F(UscitaGuastaNelProcesso, DescrittoreAppenaInLettura)
+{
+    const std::string percorso = (cartella.percorso() / "sola_lettura").string();
+    cartella.scrivi("sola_lettura", "");
+    controlla_stato_uno(avvia_con_uscita(cartella, "", [percorso] {
+        const int solo_lettura = open(percorso.c_str(), O_RDONLY);
+        if (solo_lettura < 0 || dup2(solo_lettura, STDOUT_FILENO) < 0) {
+            _exit(127);
+        }
+    }));
+}
+
+// Una pipe senza lettore: con SIGPIPE ignorato la scrittura fallisce con EPIPE.
+TEST_F(UscitaGuastaNelProcesso, PipeSenzaLettoreConSigpipeIgnorato)
+{
+    controlla_stato_uno(avvia_con_uscita(cartella, "", [] {
+        int verso[2];
+        if (pipe(verso) != 0 || dup2(verso[1], STDOUT_FILENO) < 0) {
+            _exit(127);
+        }
+        close(verso[0]);
+        close(verso[1]);
+        signal(SIGPIPE, SIG_IGN);
+    }));
+}
+
+// Con SIGPIPE al suo posto il processo finisce per quel segnale, come ogni filtro.
+TEST_F(UscitaGuastaNelProcesso, PipeSenzaLettoreFinisceConSigpipe)
+{
+    const esito e = avvia_con_uscita(cartella, "", [] {
+        int verso[2];
+        if (pipe(verso) != 0 || dup2(verso[1], STDOUT_FILENO) < 0) {
+            _exit(127);
+        }
+        close(verso[0]);
+        close(verso[1]);
+        signal(SIGPIPE, SIG_DFL);
+    });
+    EXPECT_FALSE(e.appeso);
+    EXPECT_EQ(e.segnale, SIGPIPE);
+    EXPECT_EQ(e.errori, "");
+}
+
+struct punto_di_guasto {
+    const char* nome;
+    std::string ingresso;  // quanto basta per arrivare al punto, poi l'ingresso resta aperto
+    std::string segno;     // il guasto cade nel mezzo della prima riga che comincia cosi'
+    int dopo;              // quante righe cosi' saltare prima
+};
+
+void PrintTo(const punto_di_guasto& valore, std::ostream* os)
+{
+    *os << valore.nome;
+}
+
+class FileSenzaPosto : public UscitaGuastaNelProcesso,
+                       public testing::WithParamInterface<punto_di_guasto> {};
+
+// Il file d'uscita non puo' crescere oltre un punto del dialogo; il punto si calcola sulla
+// trascrizione di una partita normale dello stesso secondo (la riga d'avvio cambia lunghezza
+// da un secondo all'altro: se cambia, si riprova).
+TEST_P(FileSenzaPosto, FinisceConStatoUnoSenzaAspettare)
+{
+    const std::string uscita = (cartella.percorso() / "uscita").string();
+    for (int prova = 0; prova < 5; ++prova) {
+        const esecuzione normale = avvia(cartella.percorso(), GetParam().ingresso + " n");
+        std::size_t punto = normale.uscita.find(GetParam().segno);
+        for (int i = 0; i < GetParam().dopo; ++i) {
+            punto = normale.uscita.find(GetParam().segno, punto + 1);
+        }
+        ASSERT_NE(punto, std::string::npos);
+        punto += 3;
+        const esito e = avvia_con_uscita(cartella, GetParam().ingresso,
+                                         file_limitato(uscita, static_cast<rlim_t>(punto)));
+        const std::string scritto = leggi_file(uscita);
+        if (scritto != normale.uscita.substr(0, punto)) {
+            continue;  // un altro secondo, un'altra riga d'avvio
+        }
+        controlla_stato_uno(e);
+        return;
+    }
+    FAIL() << "l'uscita troncata non e' mai stata un pezzo di quella normale";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Punti, FileSenzaPosto,
+    testing::Values(punto_di_guasto{"riga_d_avvio", "", "  ", 0},
+                    punto_di_guasto{"durante_un_turno", "c", "|     ", 9},
+                    punto_di_guasto{"alla_domanda_ancora", "c a s", "Ancora?", 0},
+                    punto_di_guasto{"all_inizio_della_seconda_partita", "c a s s", "La parola e'",
+                                    4}),
+    [](const testing::TestParamInfo<punto_di_guasto>& info) {
+        return std::string(info.param.nome);
+    });
+
+}  // namespace
