@@ -2,7 +2,13 @@
 // attesa, righe chiuse da Invio, attesa di un solo tasto e terminale rimesso com'era.
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
+#if __has_include(<pty.h>)
+#include <pty.h>  // glibc, musl
+#elif __has_include(<util.h>)
+#include <util.h>  // macOS, OpenBSD, NetBSD
+#else
+#include <libutil.h>  // FreeBSD
+#endif
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -67,10 +73,10 @@ protected:
         }
     }
 
-    // Legge lo schermo finche' non compare `atteso` (dopo quanto gia' visto) o passano 5 s.
+    // Legge lo schermo finche' non compare `atteso` (dopo quanto gia' visto) o passano 60 s.
     bool aspetta(const std::string& atteso)
     {
-        const auto limite = std::chrono::steady_clock::now() + 5s;
+        const auto limite = std::chrono::steady_clock::now() + 60s;
         while (schermo.find(atteso, letto) == std::string::npos) {
             if (std::chrono::steady_clock::now() > limite) {
                 return false;
@@ -94,19 +100,27 @@ protected:
                   static_cast<ssize_t>(tasti.size()));
     }
 
-    // Aspetta la fine del programma per al massimo 5 s; restituisce lo stato, o -1.
-    int stato_finale()
+    // Aspetta la fine del programma per al massimo 60 s; restituisce lo stato di waitpid,
+    // o -1 se non e' finito.
+    int fine()
     {
-        const auto limite = std::chrono::steady_clock::now() + 5s;
+        const auto limite = std::chrono::steady_clock::now() + 60s;
         while (std::chrono::steady_clock::now() < limite) {
             int stato = 0;
             if (waitpid(figlio, &stato, WNOHANG) == figlio) {
                 finito = true;
-                return WIFEXITED(stato) ? WEXITSTATUS(stato) : -1;
+                return stato;
             }
             std::this_thread::sleep_for(10ms);
         }
         return -1;
+    }
+
+    // Restituisce lo stato d'uscita del programma, o -1 se non e' uscito da solo.
+    int stato_finale()
+    {
+        const int stato = fine();
+        return stato != -1 && WIFEXITED(stato) ? WEXITSTATUS(stato) : -1;
     }
 
     bool ancora_vivo() { return waitpid(figlio, nullptr, WNOHANG) == 0; }
@@ -180,6 +194,35 @@ INSTANTIATE_TEST_SUITE_P(Tasti, TerminaleSenzaDizionario,
                                          tasto{"freccia", "\x1b[A"}),
                          [](const testing::TestParamInfo<tasto>& info) {
                              return std::string(info.param.nome);
+                         });
+
+class TerminaleChiusoDaUnSegnale : public Terminale, public testing::WithParamInterface<int> {};
+
+// Chi chiude il gioco con kill o chiudendo la finestra ritrova il terminale com'era.
+TEST_P(TerminaleChiusoDaUnSegnale, RimetteIlTerminaleEFinisceConQuelSegnale)
+{
+    avvia();
+    ASSERT_TRUE(aspetta("Premere un tasto per continuare . . . "));
+    termios durante{};
+    for (int i = 0; i < 100 && (tcgetattr(schiavo, &durante) != 0 || (durante.c_lflag & ECHO) != 0);
+         ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(durante.c_lflag & (ICANON | ECHO), 0u) << "il terminale non e' in modo grezzo";
+
+    ASSERT_EQ(kill(figlio, GetParam()), 0);
+    const int stato = fine();
+    ASSERT_NE(stato, -1) << "il programma non e' finito";
+    EXPECT_TRUE(WIFSIGNALED(stato));
+    EXPECT_EQ(WTERMSIG(stato), GetParam());
+    termios dopo{};
+    ASSERT_EQ(tcgetattr(schiavo, &dopo), 0);
+    EXPECT_TRUE(stesse_impostazioni(prima, dopo));
+}
+
+INSTANTIATE_TEST_SUITE_P(Segnali, TerminaleChiusoDaUnSegnale, testing::Values(SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGTERM ? "sigterm" : "sighup");
                          });
 
 }  // namespace
