@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# Compila il gioco per Windows con MinGW-w64, ne controlla le DLL importate, gioca sotto Wine
+# tutti i dialoghi di tests/dialoghi e controlla lo zip per i giocatori.
+# Servono g++-mingw-w64-x86-64-posix, wine, wine64 e unzip.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+sorgenti=$PWD
+
+fallito() {
+  echo "FALLITO: $*"
+  exit 1
+}
+for comando in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump wine unzip; do
+  command -v "$comando" >/dev/null ||
+    fallito "manca il comando $comando (apt-get install g++-mingw-w64-x86-64-posix wine wine64 unzip)"
+done
+
+echo "== compilazione per Windows"
+cmake --preset windows >/dev/null
+cmake --build --preset windows --target package >/dev/null
+exe=$sorgenti/build-windows/impiccato.exe
+versione=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)
+zip=$sorgenti/build-windows/impiccato-$versione-win64.zip
+[[ -f $exe ]] || fallito "manca $exe"
+[[ -f $zip ]] || fallito "manca $zip"
+
+echo "== DLL importate"
+dll=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
+echo "$dll"
+while read -r nome; do
+  case $nome in
+  kernel32.dll | msvcrt.dll | ucrtbase.dll | api-ms-win-crt-*.dll) ;;
+  *) fallito "importa $nome: il programma deve bastare a se stesso" ;;
+  esac
+done <<<"$dll"
+
+temporanea=$(mktemp -d)
+ingressi=$temporanea/ingressi
+mkdir -p "$ingressi"
+trap 'wineserver -k 2>/dev/null; wineserver -w 2>/dev/null; rm -rf "$temporanea"' EXIT
+export WINEPREFIX=$temporanea/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Il prefisso si prepara prima, cosi' i messaggi della sua creazione non finiscono nelle prove.
+wineboot --init >/dev/null 2>&1 || true
+wineserver --wait || true
+
+# Gioca in `cartella` con l'ingresso dato; lascia uscita (con gli a capo di Windows), errori
+# e stato in `cartella`.
+gioca() {
+  local cartella=$1 ingresso=$2 programma=${3:-$exe}
+  local stato=0
+  (cd "$cartella" && wine "$programma" <"$ingresso" >.uscita 2>.errori) || stato=$?
+  echo "$stato" >"$cartella/.stato"
+}
+
+# L'uscita con gli a capo di Windows diventa quella con gli a capo di Linux; un a capo senza il
+# suo ritorno carrello e' un errore.
+in_linux() {
+  python3 - "$1" <<'PY'
+import re, sys
+dati = open(sys.argv[1], "rb").read()
+if re.search(rb"(?<!\r)\n", dati):
+    sys.exit("a capo senza ritorno carrello")
+sys.stdout.buffer.write(dati.replace(b"\r\n", b"\n"))
+PY
+}
+
+echo "== dialoghi sotto Wine"
+falliti=0
+for cartella in "$sorgenti"/tests/dialoghi/*/; do
+  nome=$(basename "$cartella")
+  qui=$temporanea/dialoghi/$nome
+  mkdir -p "$qui"
+  [[ ! -f $cartella/vocab_IT.diz ]] || cp "$cartella/vocab_IT.diz" "$qui/"
+  gioca "$qui" "$cartella/ingresso"
+  atteso_stato=0
+  [[ ! -f $cartella/stato ]] || atteso_stato=$(cat "$cartella/stato")
+  problemi=()
+  [[ $(cat "$qui/.stato") -eq $atteso_stato ]] || problemi+=("stato $(cat "$qui/.stato") invece di $atteso_stato")
+  [[ ! -s $qui/.errori ]] || problemi+=("standard error: $(head -c 300 "$qui/.errori")")
+  if in_linux "$qui/.uscita" >"$qui/.linux" 2>"$qui/.crlf"; then
+    python3 - "$qui/.linux" "$cartella/uscita" >"$qui/.confronto" 2>&1 <<'PY' || problemi+=("$(cat "$qui/.confronto")")
+import re, sys
+uscita = open(sys.argv[1], "rb").read()
+atteso = open(sys.argv[2], "rb").read()
+riga = re.match(rb"(?:([1-9][0-9]{0,4})  ){20}", uscita)
+if not riga or any(not 1 <= int(n) <= 60448 for n in riga.group(0).split()):
+    sys.exit("riga d'avvio sbagliata: %r" % uscita[:160])
+if uscita[riga.end():] != atteso:
+    sys.exit("trascrizione diversa da quella attesa")
+PY
+  else
+    problemi+=("$(cat "$qui/.crlf")")
+  fi
+  if ((${#problemi[@]} > 0)); then
+    echo "$nome: FALLITO: ${problemi[*]}"
+    falliti=$((falliti + 1))
+  else
+    echo "$nome: ok"
+  fi
+done
+
+echo "== una cartella al posto del dizionario"
+qui=$temporanea/cartella_al_posto_del_dizionario
+mkdir -p "$qui/vocab_IT.diz"
+printf 'c\n' >"$ingressi/una_c"
+gioca "$qui" "$ingressi/una_c"
+if [[ $(cat "$qui/.stato") -eq 1 && ! -s $qui/.errori ]] &&
+  grep -q 'File dizionario ./vocab_IT.diz' "$qui/.uscita"; then
+  echo "cartella: ok"
+else
+  echo "cartella: FALLITO (stato $(cat "$qui/.stato"))"
+  falliti=$((falliti + 1))
+fi
+
+echo "== lo zip"
+unzip -l "$zip"
+radice=impiccato-$versione-win64
+elenco=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
+[[ $elenco == "$radice/ $radice/LEGGIMI.txt $radice/LICENSE.txt $radice/impiccato.exe $radice/vocab_IT.diz " ||
+  $elenco == "$radice/LEGGIMI.txt $radice/LICENSE.txt $radice/impiccato.exe $radice/vocab_IT.diz " ]] ||
+  fallito "lo zip contiene: $elenco"
+unzip -q "$zip" -d "$temporanea/zip"
+cartella_zip=$temporanea/zip/$radice
+cmp -s "$cartella_zip/vocab_IT.diz" data/vocab_IT.diz || fallito "il dizionario dello zip non e' data/vocab_IT.diz"
+cmp -s "$cartella_zip/LICENSE.txt" LICENSE || fallito "la licenza dello zip non e' LICENSE"
+in_linux "$cartella_zip/LEGGIMI.txt" >/dev/null || fallito "LEGGIMI.txt non ha gli a capo di Windows"
+# Una partita persa di sicuro con il programma e il dizionario dello zip.
+printf '0 1 2 3 4 5 6 7\r\nn\r\n' >"$ingressi/sconfitta"
+gioca "$cartella_zip" "$ingressi/sconfitta" "$cartella_zip/impiccato.exe"
+[[ $(cat "$cartella_zip/.stato") -eq 0 && ! -s $cartella_zip/.errori ]] || fallito "partita dallo zip: stato $(cat "$cartella_zip/.stato")"
+parola=$(in_linux "$cartella_zip/.uscita" | sed -n 's/^La parola era: //p')
+grep -qx -- "$parola" data/vocab_IT.diz || fallito "la parola '$parola' non e' nel dizionario"
+echo "partita dallo zip: ok (la parola era $parola)"
+echo "riga d'avvio: $(in_linux "$cartella_zip/.uscita" | head -c 140)"
+
+((falliti == 0)) || fallito "$falliti prove sotto Wine"
+echo "windows: tutto in ordine"
