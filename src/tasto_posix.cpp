@@ -20,8 +20,9 @@ termios originale{};
 extern "C" void ripristina_e_muori(int segnale)
 {
     tcsetattr(STDIN_FILENO, TCSANOW, &originale);
-    std::signal(segnale, SIG_DFL);
-    std::raise(segnale);  // arriva appena il gestore finisce
+    // Se non riuscissero non resterebbe altro da fare: il segnale ha gia' il suo effetto.
+    static_cast<void>(std::signal(segnale, SIG_DFL));
+    static_cast<void>(std::raise(segnale));  // arriva appena il gestore finisce
 }
 
 // Per la durata dell'attesa: i segnali di fine passano dal gestore, poi tornano com'erano.

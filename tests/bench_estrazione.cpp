@@ -18,6 +18,7 @@ namespace {
 void estrazione_peggiore(benchmark::State& stato)
 {
     std::string parola;
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): il ciclo di Google Benchmark
     for (auto _ : stato) {
         file.open(percorso, std::ios::in);
         leggi_parola(file, parole_estraibili, parola);
@@ -32,6 +33,7 @@ void estrazione_peggiore(benchmark::State& stato)
 void lettura_nuda(benchmark::State& stato)
 {
     std::array<char, 1 << 16> blocco{};
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): il ciclo di Google Benchmark
     for (auto _ : stato) {
         std::ifstream f(percorso, std::ios::binary);
         while (f.read(blocco.data(), blocco.size()) || f.gcount() > 0) {
@@ -46,6 +48,7 @@ void lettura_nuda(benchmark::State& stato)
 void lettura_con_operatore(benchmark::State& stato)
 {
     std::string parola;
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): il ciclo di Google Benchmark
     for (auto _ : stato) {
         std::ifstream f(percorso);
         for (int i = 0; i < parole_estraibili && f >> parola; ++i) {
@@ -69,7 +72,8 @@ public:
     {
         for (const Run& prova : prove) {
             // Con le ripetizioni conta la mediana, altrimenti l'unica misura.
-            const bool mediana = prova.run_type == Run::RT_Aggregate && prova.aggregate_name == "median";
+            const bool mediana =
+                prova.run_type == Run::RT_Aggregate && prova.aggregate_name == "median";
             if (mediana || (prova.run_type == Run::RT_Iteration && prova.iterations > 0)) {
                 tempi[prova.run_name.function_name] = prova.GetAdjustedRealTime();
             }

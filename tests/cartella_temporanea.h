@@ -28,6 +28,8 @@ public:
     }
     cartella_temporanea(const cartella_temporanea&) = delete;
     cartella_temporanea& operator=(const cartella_temporanea&) = delete;
+    cartella_temporanea(cartella_temporanea&&) = delete;
+    cartella_temporanea& operator=(cartella_temporanea&&) = delete;
 
     const std::filesystem::path& percorso() const { return percorso_; }
 
@@ -53,7 +55,7 @@ public:
         std::FILE* nulla = std::fopen("/dev/null", "r");
         if (nulla != nullptr) {
             dup2(fileno(nulla), STDIN_FILENO);
-            std::fclose(nulla);
+            static_cast<void>(std::fclose(nulla));  // aperto in sola lettura
         }
     }
     ~dentro_cartella()
@@ -67,6 +69,8 @@ public:
     }
     dentro_cartella(const dentro_cartella&) = delete;
     dentro_cartella& operator=(const dentro_cartella&) = delete;
+    dentro_cartella(dentro_cartella&&) = delete;
+    dentro_cartella& operator=(dentro_cartella&&) = delete;
 
 private:
     std::filesystem::path precedente_;

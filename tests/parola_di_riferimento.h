@@ -30,8 +30,7 @@ inline lettura lettura_di_riferimento(const std::string& contenuto, int num_paro
 inline std::string parola_di_riferimento(const std::string& contenuto, int num_parola)
 {
     std::string parola;
-    return lettura_di_riferimento(contenuto, num_parola, parola) == lettura::trovata ? parola
-                                                                                      : "";
+    return lettura_di_riferimento(contenuto, num_parola, parola) == lettura::trovata ? parola : "";
 }
 
 #endif

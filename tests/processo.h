@@ -44,6 +44,7 @@ inline esecuzione avvia_da_file(const std::filesystem::path& cartella,
     std::vector<std::string> parametri{IMPICCATO_ESEGUIBILE};
     parametri.insert(parametri.end(), argomenti.begin(), argomenti.end());
     std::vector<char*> argv;
+    argv.reserve(parametri.size() + 1);
     for (std::string& p : parametri) {
         argv.push_back(p.data());
     }

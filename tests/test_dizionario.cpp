@@ -11,8 +11,8 @@
 
 #include "cartella_temporanea.h"
 #include "dizionario_numerato.h"
-#include "parola_di_riferimento.h"
 #include "impiccato.h"
+#include "parola_di_riferimento.h"
 #include "uscita_catturata.h"
 
 namespace {
@@ -63,18 +63,21 @@ INSTANTIATE_TEST_SUITE_P(
         caso_di_lettura{"tutti_i_bianchi", "a\tb\vc\fd\re f\ng", 7, "g"},
         caso_di_lettura{"senza_a_capo_finale", "uno due", 2, "due"},
         caso_di_lettura{"oltre_29_byte_intera", "corta " + std::string(40, 'y') + " dopo", 2,
-                std::string(40, 'y')},
+                        std::string(40, 'y')},
         caso_di_lettura{"byte_alti_e_zero", "caff\xc3\xa8 a\0b"s, 2, "a\0b"s},
         caso_di_lettura{"piu_lunga_di_un_blocco", lunghissima + " fine", 1, lunghissima},
         caso_di_lettura{"dopo_una_parola_lunghissima", lunghissima + " fine", 2, "fine"},
-        caso_di_lettura{"ultima_lunghissima_oltre_la_fine", "inizio " + lunghissima, 5, lunghissima},
+        caso_di_lettura{"ultima_lunghissima_oltre_la_fine", "inizio " + lunghissima, 5,
+                        lunghissima},
         caso_di_lettura{"a_cavallo_fra_due_blocchi", a_cavallo, 1, "cavallo"},
         caso_di_lettura{"dopo_quella_a_cavallo", a_cavallo, 2, "fine"},
         caso_di_lettura{"a_cavallo_oltre_la_fine", a_cavallo + " ", 7, "fine"},
         caso_di_lettura{"lunga_quanto_il_massimo_intera", "a " + massima + "\nb", 2, massima},
         caso_di_lettura{"dopo_una_lunga_quanto_il_massimo", massima + " b", 2, "b"},
         caso_di_lettura{"troppo_lunga_ma_dopo_quella_cercata", "a b " + troppo_lunga, 2, "b"}),
-    [](const testing::TestParamInfo<caso_di_lettura>& info) { return std::string(info.param.nome); });
+    [](const testing::TestParamInfo<caso_di_lettura>& info) {
+        return std::string(info.param.nome);
+    });
 
 class LeggiParolaSenzaParole : public testing::TestWithParam<std::string> {};
 
@@ -221,8 +224,8 @@ TEST_F(EstraiParola, GiocaLaParolaDelNumeroEstrattoPerQuelSecondo)
     uscita_catturata cattura;
     for (const std::time_t secondi : {std::time_t{0}, std::time_t{1}, std::time_t{1'765'000'000},
                                       std::time_t{1'765'000'001}, std::time_t{4'294'967'295}}) {
-        const int atteso = static_cast<int>(std::mt19937(static_cast<std::uint32_t>(secondi))() %
-                                            60448) + 1;
+        const int atteso =
+            static_cast<int>(std::mt19937(static_cast<std::uint32_t>(secondi))() % 60448) + 1;
         std::string parola;
         int num_parola = 0;
         ASSERT_TRUE(estrai_parola(parola, num_parola, secondi));
@@ -261,22 +264,19 @@ TEST_P(EstraiParolaSenzaDizionario, LoDiceAspettaERestituisceFalse)
 INSTANTIATE_TEST_SUITE_P(
     Casi, EstraiParolaSenzaDizionario,
     testing::Values(
-        dizionario_inservibile{"mancante", [](const cartella_temporanea&) {},
-                               " non presente!!!"},
+        dizionario_inservibile{"mancante", [](const cartella_temporanea&) {}, " non presente!!!"},
         dizionario_inservibile{"vuoto",
                                [](const cartella_temporanea& c) { c.scrivi("vocab_IT.diz", ""); },
                                " non contiene parole!!!"},
         dizionario_inservibile{"una_cartella",
                                [](const cartella_temporanea& c) {
-                                   std::filesystem::create_directory(c.percorso() /
-                                                                     "vocab_IT.diz");
+                                   std::filesystem::create_directory(c.percorso() / "vocab_IT.diz");
                                },
                                " non contiene parole!!!"},
-        dizionario_inservibile{"parola_troppo_lunga",
-                               [](const cartella_temporanea& c) {
-                                   c.scrivi("vocab_IT.diz", "a " + troppo_lunga);
-                               },
-                               " contiene una parola troppo lunga!!!"}),
+        dizionario_inservibile{
+            "parola_troppo_lunga",
+            [](const cartella_temporanea& c) { c.scrivi("vocab_IT.diz", "a " + troppo_lunga); },
+            " contiene una parola troppo lunga!!!"}),
     [](const testing::TestParamInfo<dizionario_inservibile>& info) {
         return std::string(info.param.nome);
     });

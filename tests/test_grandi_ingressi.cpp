@@ -38,7 +38,7 @@ protected:
 
     // Controlla che l'esecuzione sia finita con lo stato dato, senza errori, senza appendersi
     // e con la memoria di una partita normale piu' `in_piu_kib`.
-    void controlla(const esecuzione& e, int stato, long in_piu_kib = 0)
+    void controlla(const esecuzione& e, int stato, long in_piu_kib = 0) const
     {
         EXPECT_EQ(e.stato, stato);
         EXPECT_EQ(e.errori, "");
@@ -119,8 +119,7 @@ TEST_F(GrandiIngressi, DizionarioDiUnMilioneDiParoleConSpazzatura)
 
 // Dizionari fatti di una sola "parola" senza fine: il programma la rifiuta dopo circa 1 MiB,
 // con al piu' 1 MiB di memoria in piu'.
-class ParolaSenzaFine : public GrandiIngressi,
-                        public testing::WithParamInterface<const char*> {};
+class ParolaSenzaFine : public GrandiIngressi, public testing::WithParamInterface<const char*> {};
 
 TEST_P(ParolaSenzaFine, RifiutaIlDizionarioConStatoUno)
 {

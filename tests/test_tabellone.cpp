@@ -106,16 +106,16 @@ const std::string alfabeto_e_zero = "abcdefghijklmnopqrstuvwxyz0";
 
 INSTANTIATE_TEST_SUITE_P(
     Mosse, StampaLettere,
-    testing::Values(
-        mossa{"lettera_doppia_conta_due_posizioni", "casa", "a", 4, "_a_a", 2, true},
-        mossa{"seconda_lettera", "casa", "as", 4, "_asa", 3, true},
-        mossa{"parola_completa", "casa", "asc", 4, "casa", 4, true},
-        mossa{"errore_dopo_indovinate", "casa", "asx", 4, "_asa", 3, false},
-        mossa{"maiuscola_non_vale_minuscola", "casa", "A", 4, "____", 0, false},
-        mossa{"nessuna_lettera", "casa", "", 4, "____", 0, false},
-        mossa{"byte_alti", "caff\xc3\xa8", "\xc3", 6, "____\xc3_", 1, true},
-        mossa{"solo_le_prime_lunghezza_posizioni", "casa", "s", 2, "__", 0, false},
-        mossa{"record_cresciuto_oltre_26_posti", "z0", alfabeto_e_zero, 2, "z0", 2, true}),
+    testing::Values(mossa{"lettera_doppia_conta_due_posizioni", "casa", "a", 4, "_a_a", 2, true},
+                    mossa{"seconda_lettera", "casa", "as", 4, "_asa", 3, true},
+                    mossa{"parola_completa", "casa", "asc", 4, "casa", 4, true},
+                    mossa{"errore_dopo_indovinate", "casa", "asx", 4, "_asa", 3, false},
+                    mossa{"maiuscola_non_vale_minuscola", "casa", "A", 4, "____", 0, false},
+                    mossa{"nessuna_lettera", "casa", "", 4, "____", 0, false},
+                    mossa{"byte_alti", "caff\xc3\xa8", "\xc3", 6, "____\xc3_", 1, true},
+                    mossa{"solo_le_prime_lunghezza_posizioni", "casa", "s", 2, "__", 0, false},
+                    mossa{"record_cresciuto_oltre_26_posti", "z0", alfabeto_e_zero, 2, "z0", 2,
+                          true}),
     [](const testing::TestParamInfo<mossa>& info) { return std::string(info.param.nome); });
 
 TEST(StampaLettereContatore, AggiungeAlValoreRicevuto)

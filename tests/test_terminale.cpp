@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <ostream>
 #include <string>
@@ -83,10 +84,10 @@ protected:
             }
             pollfd p{padrone, POLLIN, 0};
             if (poll(&p, 1, 50) > 0) {
-                char dati[4096];
-                const ssize_t n = read(padrone, dati, sizeof dati);
+                std::array<char, 4096> dati{};
+                const ssize_t n = read(padrone, dati.data(), dati.size());
                 if (n > 0) {
-                    schermo.append(dati, static_cast<std::size_t>(n));
+                    schermo.append(dati.data(), static_cast<std::size_t>(n));
                 }
             }
         }
@@ -94,10 +95,9 @@ protected:
         return true;
     }
 
-    void scrivi(const std::string& tasti)
+    void scrivi(const std::string& tasti) const
     {
-        ASSERT_EQ(write(padrone, tasti.data(), tasti.size()),
-                  static_cast<ssize_t>(tasti.size()));
+        ASSERT_EQ(write(padrone, tasti.data(), tasti.size()), static_cast<ssize_t>(tasti.size()));
     }
 
     // Aspetta la fine del programma per al massimo 60 s; restituisce lo stato di waitpid,
@@ -123,7 +123,7 @@ protected:
         return stato != -1 && WIFEXITED(stato) ? WEXITSTATUS(stato) : -1;
     }
 
-    bool ancora_vivo() { return waitpid(figlio, nullptr, WNOHANG) == 0; }
+    bool ancora_vivo() const { return waitpid(figlio, nullptr, WNOHANG) == 0; }
 
     cartella_temporanea cartella;
     int padrone = -1;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -85,8 +86,8 @@ TEST(UscitaGuasta, OgniPuntoDelDialogoFinisceConStatoUno)
 }
 
 struct esito {
-    int stato = -1;     // lo stato d'uscita, se il processo e' uscito da solo
-    int segnale = 0;    // il segnale che l'ha chiuso, se e' andata cosi'
+    int stato = -1;       // lo stato d'uscita, se il processo e' uscito da solo
+    int segnale = 0;      // il segnale che l'ha chiuso, se e' andata cosi'
     bool appeso = false;  // non era finito dopo 60 s: aspettava l'ingresso o girava a vuoto
     std::string errori;
 };
@@ -97,8 +98,8 @@ struct esito {
 esito avvia_con_uscita(const cartella_temporanea& cartella, const std::string& ingresso,
                        const std::function<void()>& prepara_uscita)
 {
-    int tubo[2];
-    if (pipe(tubo) != 0) {
+    std::array<int, 2> tubo{};
+    if (pipe(tubo.data()) != 0) {
         return {};
     }
     const std::string errori = (cartella.percorso() / ".errori").string();
@@ -116,7 +117,10 @@ esito avvia_con_uscita(const cartella_temporanea& cartella, const std::string& i
         _exit(127);
     }
     close(tubo[0]);
-    signal(SIGPIPE, SIG_IGN);  // se il figlio e' gia' finito, la scrittura non deve uccidere il test
+    // Se il figlio e' gia' finito, la scrittura non deve uccidere il test.
+    if (signal(SIGPIPE, SIG_IGN) == SIG_ERR) {
+        ADD_FAILURE() << "SIGPIPE non ignorato";
+    }
     if (!ingresso.empty() && write(tubo[1], ingresso.data(), ingresso.size()) < 0) {
         ADD_FAILURE() << "ingresso non scritto";
     }
@@ -144,23 +148,35 @@ esito avvia_con_uscita(const cartella_temporanea& cartella, const std::string& i
 
 // Lo standard output su un file che non puo' crescere oltre `byte` (SIGXFSZ ignorato, cosi'
 // la scrittura fallisce con EFBIG invece di uccidere il processo).
-std::function<void()> file_limitato(std::string percorso, rlim_t byte)
+std::function<void()> file_limitato(const std::string& percorso, rlim_t byte)
 {
     return [percorso, byte] {
         const int out = open(percorso.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const rlimit limite{byte, byte};
-        if (out < 0 || dup2(out, STDOUT_FILENO) < 0 || setrlimit(RLIMIT_FSIZE, &limite) != 0) {
+        if (out < 0 || dup2(out, STDOUT_FILENO) < 0 || setrlimit(RLIMIT_FSIZE, &limite) != 0 ||
+            signal(SIGXFSZ, SIG_IGN) == SIG_ERR) {
             _exit(127);
         }
-        signal(SIGXFSZ, SIG_IGN);
     };
+}
+
+// Nel figlio: lo standard output su una pipe che nessuno legge, con SIGPIPE come detto.
+void pipe_senza_lettore(sighandler_t sigpipe)
+{
+    std::array<int, 2> verso{};
+    if (pipe(verso.data()) != 0 || dup2(verso[1], STDOUT_FILENO) < 0 ||
+        signal(SIGPIPE, sigpipe) == SIG_ERR) {
+        _exit(127);
+    }
+    close(verso[0]);
+    close(verso[1]);
 }
 
 class UscitaGuastaNelProcesso : public testing::Test {
 protected:
     void SetUp() override { cartella.scrivi("vocab_IT.diz", "casa\n"); }
 
-    void controlla_stato_uno(const esito& e)
+    static void controlla_stato_uno(const esito& e)
     {
         EXPECT_FALSE(e.appeso) << "il programma aspettava ancora l'ingresso";
         EXPECT_EQ(e.stato, 1);
@@ -200,29 +216,13 @@ TEST_F(UscitaGuastaNelProcesso, DescrittoreAppenaInLettura)
 // Una pipe senza lettore: con SIGPIPE ignorato la scrittura fallisce con EPIPE.
 TEST_F(UscitaGuastaNelProcesso, PipeSenzaLettoreConSigpipeIgnorato)
 {
-    controlla_stato_uno(avvia_con_uscita(cartella, "", [] {
-        int verso[2];
-        if (pipe(verso) != 0 || dup2(verso[1], STDOUT_FILENO) < 0) {
-            _exit(127);
-        }
-        close(verso[0]);
-        close(verso[1]);
-        signal(SIGPIPE, SIG_IGN);
-    }));
+    controlla_stato_uno(avvia_con_uscita(cartella, "", [] { pipe_senza_lettore(SIG_IGN); }));
 }
 
 // Con SIGPIPE al suo posto il processo finisce per quel segnale, come ogni filtro.
 TEST_F(UscitaGuastaNelProcesso, PipeSenzaLettoreFinisceConSigpipe)
 {
-    const esito e = avvia_con_uscita(cartella, "", [] {
-        int verso[2];
-        if (pipe(verso) != 0 || dup2(verso[1], STDOUT_FILENO) < 0) {
-            _exit(127);
-        }
-        close(verso[0]);
-        close(verso[1]);
-        signal(SIGPIPE, SIG_DFL);
-    });
+    const esito e = avvia_con_uscita(cartella, "", [] { pipe_senza_lettore(SIG_DFL); });
     EXPECT_FALSE(e.appeso);
     EXPECT_EQ(e.segnale, SIGPIPE);
     EXPECT_EQ(e.errori, "");
@@ -269,15 +269,15 @@ TEST_P(FileSenzaPosto, FinisceConStatoUnoSenzaAspettare)
     FAIL() << "l'uscita troncata non e' mai stata un pezzo di quella normale";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Punti, FileSenzaPosto,
-    testing::Values(punto_di_guasto{"riga_d_avvio", "", "  ", 0},
-                    punto_di_guasto{"durante_un_turno", "c", "|     ", 9},
-                    punto_di_guasto{"alla_domanda_ancora", "c a s", "Ancora?", 0},
-                    punto_di_guasto{"all_inizio_della_seconda_partita", "c a s s", "La parola e'",
-                                    4}),
-    [](const testing::TestParamInfo<punto_di_guasto>& info) {
-        return std::string(info.param.nome);
-    });
+INSTANTIATE_TEST_SUITE_P(Punti, FileSenzaPosto,
+                         testing::Values(punto_di_guasto{"riga_d_avvio", "", "  ", 0},
+                                         punto_di_guasto{"durante_un_turno", "c", "|     ", 9},
+                                         punto_di_guasto{"alla_domanda_ancora", "c a s", "Ancora?",
+                                                         0},
+                                         punto_di_guasto{"all_inizio_della_seconda_partita",
+                                                         "c a s s", "La parola e'", 4}),
+                         [](const testing::TestParamInfo<punto_di_guasto>& info) {
+                             return std::string(info.param.nome);
+                         });
 
 }  // namespace

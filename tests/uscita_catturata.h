@@ -23,6 +23,8 @@ public:
     }
     uscita_catturata(const uscita_catturata&) = delete;
     uscita_catturata& operator=(const uscita_catturata&) = delete;
+    uscita_catturata(uscita_catturata&&) = delete;
+    uscita_catturata& operator=(uscita_catturata&&) = delete;
 
     std::string testo() const { return uscita_.str(); }
 
