@@ -2,7 +2,8 @@
 # Installa il gioco con DESTDIR in una cartella temporanea, gioca una partita intera con il
 # lanciatore installato partendo da un'altra cartella (anche attraverso un collegamento
 # simbolico) e controlla la pagina di manuale. Servono groff e man (groff-base, man-db).
-# Uso: prova_installazione.sh CARTELLA_DI_COMPILAZIONE CARTELLA_DEI_SORGENTI
+# Uso: prova_installazione.sh COMPILAZIONE SORGENTI CARTELLA_COMANDO CARTELLA_PROGRAMMA
+#      CARTELLA_DATI CARTELLA_MANUALE (le cartelle d'installazione, relative al prefisso o assolute)
 set -euo pipefail
 compilazione=$1
 sorgenti=$2
@@ -12,34 +13,43 @@ fallito() {
   echo "FALLITO: $*"
   exit 1
 }
-for comando in groff man; do
-  command -v "$comando" >/dev/null || fallito "manca il comando $comando (apt-get install groff-base man-db)"
+for strumento in groff man; do
+  command -v "$strumento" >/dev/null || fallito "manca il comando $strumento (apt-get install groff-base man-db)"
 done
 
 temporanea=$(mktemp -d)
 trap 'rm -rf "$temporanea"' EXIT
 radice=$temporanea/radice
 
+# Dove finisce una cartella d'installazione sotto DESTDIR.
+installata() {
+  if [[ $1 == /* ]]; then echo "$radice$1"; else echo "$radice$prefisso/$1"; fi
+}
+comando=$(installata "$3")/impiccato
+programma=$(installata "$4")/impiccato
+dizionario=$(installata "$5")/vocab_IT.diz
+manuale=$(installata "$6")/man6/impiccato.6
+
 DESTDIR=$radice cmake --install "$compilazione" --prefix "$prefisso" >/dev/null
 [[ ! -e $prefisso ]] || fallito "installato fuori da DESTDIR, in $prefisso"
-base=$radice$prefisso
-[[ -x $base/bin/impiccato ]] || fallito "manca il lanciatore bin/impiccato"
-[[ -x $base/libexec/impiccato/impiccato ]] || fallito "manca il programma libexec/impiccato/impiccato"
-cmp -s "$base/share/impiccato/vocab_IT.diz" "$sorgenti/data/vocab_IT.diz" ||
-  fallito "il dizionario installato non e' quello distribuito"
-[[ -f $base/share/man/man6/impiccato.6 ]] || fallito "manca la pagina di manuale"
-[[ -z $(find "$base/share" -type f -perm -u+x) ]] || fallito "eseguibili sotto share/"
+[[ -x $comando ]] || fallito "manca il lanciatore $comando"
+[[ -x $programma ]] || fallito "manca il programma $programma"
+[[ $programma != */share/* ]] || fallito "il programma compilato e' sotto share/: $programma"
+cmp -s "$dizionario" "$sorgenti/data/vocab_IT.diz" ||
+  fallito "il dizionario installato in $dizionario non e' quello distribuito"
+[[ -f $manuale ]] || fallito "manca la pagina di manuale $manuale"
+[[ -z $(find "$radice" -path '*/share/*' -type f -perm -u+x) ]] || fallito "eseguibili sotto share/"
 
 # Una partita persa di sicuro (le cifre non stanno in nessuna parola del dizionario), una volta
 # col lanciatore e una attraverso un collegamento simbolico.
-ln -s "$base/bin/impiccato" "$temporanea/collegamento"
+ln -s "$comando" "$temporanea/collegamento"
 altrove=$temporanea/altrove
 mkdir -p "$altrove"
-for comando in "$base/bin/impiccato" "$temporanea/collegamento"; do
+for lanciatore in "$comando" "$temporanea/collegamento"; do
   stato=0
-  (cd "$altrove" && printf '0 1 2 3 4 5 6 7\nn\n' | "$comando" >"$temporanea/uscita" 2>"$temporanea/errori") ||
+  (cd "$altrove" && printf '0 1 2 3 4 5 6 7\nn\n' | "$lanciatore" >"$temporanea/uscita" 2>"$temporanea/errori") ||
     stato=$?
-  [[ $stato -eq 0 ]] || fallito "$comando: stato d'uscita $stato invece di 0"
+  [[ $stato -eq 0 ]] || fallito "$lanciatore: stato d'uscita $stato invece di 0"
   [[ ! -s $temporanea/errori ]] || fallito "scritto sullo standard error: $(cat "$temporanea/errori")"
   grep -q '^|Hai perso!!!|$' "$temporanea/uscita" || fallito "nessuna sconfitta all'ottavo errore"
   [[ $(grep -c '^Inserisci una lettera' "$temporanea/uscita") -eq 8 ]] || fallito "non sono otto turni"
@@ -51,9 +61,9 @@ for comando in "$base/bin/impiccato" "$temporanea/collegamento"; do
 done
 
 # La pagina di manuale si impagina senza avvisi.
-groff -ww -man -Tutf8 "$base/share/man/man6/impiccato.6" >/dev/null 2>"$temporanea/avvisi"
+groff -ww -man -Tutf8 "$manuale" >/dev/null 2>"$temporanea/avvisi"
 [[ ! -s $temporanea/avvisi ]] || fallito "avvisi di groff: $(cat "$temporanea/avvisi")"
-MANWIDTH=80 man -l "$base/share/man/man6/impiccato.6" 2>"$temporanea/avvisi" | grep -q 'Ancora?' ||
+MANWIDTH=80 man -l "$manuale" 2>"$temporanea/avvisi" | grep -q 'Ancora?' ||
   fallito "man -l non mostra la pagina"
 [[ ! -s $temporanea/avvisi ]] || fallito "avvisi di man: $(cat "$temporanea/avvisi")"
 
