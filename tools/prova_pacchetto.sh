@@ -35,8 +35,11 @@ changes=$temporanea/impiccato_${versione}_${architettura}.changes
 dpkg-deb -c "$deb"
 
 echo "== lintian"
-lintian --fail-on error,warning --info "$changes" 2>&1 | grep -v 'running with root privileges' | tee "$temporanea/lintian.log"
-grep -qE '^[EW]:' "$temporanea/lintian.log" && fallito "lintian ha errori o avvisi"
+stato_lintian=0
+lintian --fail-on error,warning --info --pedantic "$changes" >"$temporanea/lintian.log" 2>&1 || stato_lintian=$?
+grep -v 'running with root privileges' "$temporanea/lintian.log" || true
+[[ $stato_lintian -eq 0 ]] || fallito "lintian: stato $stato_lintian"
+! grep -qE '^[EW]:' "$temporanea/lintian.log" || fallito "lintian ha errori o avvisi"
 echo "lintian: nessun errore, nessun avviso"
 
 echo "== installazione e partita"
