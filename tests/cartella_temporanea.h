@@ -2,24 +2,69 @@
 #ifndef CARTELLA_TEMPORANEA_H
 #define CARTELLA_TEMPORANEA_H
 
-#include <unistd.h>
-
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
+#ifdef _WIN32
+#include <io.h>
+#define IMPICCATO_NULLA "NUL"
+inline int duplica(int fd)
+{
+    return _dup(fd);
+}
+inline int duplica_su(int fd, int su)
+{
+    return _dup2(fd, su);
+}
+inline int chiudi(int fd)
+{
+    return _close(fd);
+}
+inline int descrittore(std::FILE* f)
+{
+    return _fileno(f);
+}
+#else
+#include <unistd.h>
+#define IMPICCATO_NULLA "/dev/null"
+inline int duplica(int fd)
+{
+    return dup(fd);
+}
+inline int duplica_su(int fd, int su)
+{
+    return dup2(fd, su);
+}
+inline int chiudi(int fd)
+{
+    return close(fd);
+}
+inline int descrittore(std::FILE* f)
+{
+    return fileno(f);
+}
+#endif
+
 class cartella_temporanea {
 public:
+    // create_directory crea la cartella solo se non c'era: un nome gia' preso si ritenta.
     cartella_temporanea()
     {
-        std::string modello =
-            (std::filesystem::temp_directory_path() / "impiccato-XXXXXX").string();
-        if (mkdtemp(modello.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp non riuscito");
+        std::random_device caso;
+        for (int prova = 0; prova < 100; ++prova) {
+            const std::filesystem::path nome =
+                std::filesystem::temp_directory_path() / ("impiccato-" + std::to_string(caso()));
+            if (std::filesystem::create_directory(nome)) {
+                percorso_ = nome;
+                return;
+            }
         }
-        percorso_ = modello;
+        throw std::runtime_error("nessuna cartella temporanea libera");
     }
     ~cartella_temporanea()
     {
@@ -49,12 +94,12 @@ private:
 class dentro_cartella {
 public:
     explicit dentro_cartella(const std::filesystem::path& cartella)
-        : precedente_(std::filesystem::current_path()), ingresso_(dup(STDIN_FILENO))
+        : precedente_(std::filesystem::current_path()), ingresso_(duplica(0))
     {
         std::filesystem::current_path(cartella);
-        std::FILE* nulla = std::fopen("/dev/null", "r");
+        std::FILE* nulla = std::fopen(IMPICCATO_NULLA, "r");
         if (nulla != nullptr) {
-            dup2(fileno(nulla), STDIN_FILENO);
+            duplica_su(descrittore(nulla), 0);
             static_cast<void>(std::fclose(nulla));  // aperto in sola lettura
         }
     }
@@ -63,8 +108,8 @@ public:
         std::error_code ignorato;
         std::filesystem::current_path(precedente_, ignorato);
         if (ingresso_ >= 0) {
-            dup2(ingresso_, STDIN_FILENO);
-            close(ingresso_);
+            duplica_su(ingresso_, 0);
+            chiudi(ingresso_);
         }
     }
     dentro_cartella(const dentro_cartella&) = delete;

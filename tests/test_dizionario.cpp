@@ -245,6 +245,13 @@ void PrintTo(const dizionario_inservibile& valore, std::ostream* os)
     *os << valore.nome;
 }
 
+#ifdef _WIN32
+// Windows non apre una cartella come un file: per il gioco il dizionario non c'e'.
+const std::string messaggio_per_una_cartella = " non presente!!!";
+#else
+const std::string messaggio_per_una_cartella = " non contiene parole!!!";
+#endif
+
 class EstraiParolaSenzaDizionario : public testing::TestWithParam<dizionario_inservibile> {};
 
 TEST_P(EstraiParolaSenzaDizionario, LoDiceAspettaERestituisceFalse)
@@ -272,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
                                [](const cartella_temporanea& c) {
                                    std::filesystem::create_directory(c.percorso() / "vocab_IT.diz");
                                },
-                               " non contiene parole!!!"},
+                               messaggio_per_una_cartella},
         dizionario_inservibile{
             "parola_troppo_lunga",
             [](const cartella_temporanea& c) { c.scrivi("vocab_IT.diz", "a " + troppo_lunga); },

@@ -13,6 +13,20 @@
 namespace {
 
 constexpr long margine_kib = 2048;
+
+// AddressSanitizer tiene da parte la memoria liberata (la quarantena) e ne fa crescere il
+// picco con il numero di partite: la memoria si misura solo nelle compilazioni normali.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool memoria_misurabile = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool memoria_misurabile = false;
+#else
+constexpr bool memoria_misurabile = true;
+#endif
+#else
+constexpr bool memoria_misurabile = true;
+#endif
 // Solo per accorgersi di un programma appeso: i build con i sanitizer sono lenti.
 constexpr double secondi_massimi = 600;
 
@@ -43,8 +57,10 @@ protected:
         EXPECT_EQ(e.stato, stato);
         EXPECT_EQ(e.errori, "");
         EXPECT_LT(e.secondi, secondi_massimi);
-        EXPECT_LE(e.memoria_kib, riferimento.memoria_kib + margine_kib + in_piu_kib)
-            << "riferimento " << riferimento.memoria_kib << " KiB";
+        if (memoria_misurabile) {
+            EXPECT_LE(e.memoria_kib, riferimento.memoria_kib + margine_kib + in_piu_kib)
+                << "riferimento " << riferimento.memoria_kib << " KiB";
+        }
         RecordProperty("memoria_kib", std::to_string(e.memoria_kib));
     }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Compila il gioco per Windows con MinGW-w64, ne controlla le DLL importate, gioca sotto Wine
 # tutti i dialoghi di tests/dialoghi e controlla lo zip per i giocatori.
-# Servono g++-mingw-w64-x86-64-posix, wine, wine64 e unzip.
+# Servono g++-mingw-w64-x86-64-posix, wine, wine64, unzip e i sorgenti di GoogleTest
+# (googletest, in /usr/src/googletest).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sorgenti=$PWD
@@ -111,6 +112,23 @@ else
   echo "cartella: FALLITO (stato $(cat "$qui/.stato"))"
   falliti=$((falliti + 1))
 fi
+
+echo "== test di GoogleTest compilati per Windows, sotto Wine"
+cmake -S . -B build-windows-test -DCMAKE_TOOLCHAIN_FILE="$sorgenti/cmake/mingw-w64.cmake" \
+  -DIMPICCATO_TEST=ON -DIMPICCATO_GOOGLETEST_SORGENTI=/usr/src/googletest >/dev/null
+cmake --build build-windows-test -j2 >/dev/null
+for prova in test_tabellone test_dizionario; do
+  stato=0
+  (cd "$temporanea" && wine "$sorgenti/build-windows-test/tests/$prova.exe" --gtest_brief=1 \
+    >"$ingressi/$prova.log" 2>&1) || stato=$?
+  if [[ $stato -eq 0 ]]; then
+    echo "$prova: $(grep -E '^\[  PASSED' "$ingressi/$prova.log")"
+  else
+    cat "$ingressi/$prova.log"
+    echo "$prova: FALLITO (stato $stato)"
+    falliti=$((falliti + 1))
+  fi
+done
 
 echo "== lo zip"
 unzip -l "$zip"
