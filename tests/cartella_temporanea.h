@@ -12,7 +12,7 @@
 
 #ifdef _WIN32
 #include <io.h>
-#define IMPICCATO_NULLA "NUL"
+constexpr const char* dispositivo_nullo = "NUL";
 inline int duplica(int fd)
 {
     return _dup(fd);
@@ -31,7 +31,7 @@ inline int descrittore(std::FILE* f)
 }
 #else
 #include <unistd.h>
-#define IMPICCATO_NULLA "/dev/null"
+constexpr const char* dispositivo_nullo = "/dev/null";
 inline int duplica(int fd)
 {
     return dup(fd);
@@ -97,7 +97,7 @@ public:
         : precedente_(std::filesystem::current_path()), ingresso_(duplica(0))
     {
         std::filesystem::current_path(cartella);
-        std::FILE* nulla = std::fopen(IMPICCATO_NULLA, "r");
+        std::FILE* nulla = std::fopen(dispositivo_nullo, "r");
         if (nulla != nullptr) {
             duplica_su(descrittore(nulla), 0);
             static_cast<void>(std::fclose(nulla));  // aperto in sola lettura
