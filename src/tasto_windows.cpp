@@ -1,15 +1,17 @@
 // L'attesa di un tasto su Windows, come fa PAUSE: un tasto della console, senza eco.
 #include <conio.h>
-#include <io.h>
-
-#include <cstdio>
+#include <windows.h>
 
 #include "impiccato.h"
 
-// Con l'ingresso da un file o da una pipe non c'e' nessuno che prema un tasto.
+// Solo una console vera ha un modo: un file, una pipe o NUL (per cui _isatty direbbe di si')
+// non hanno nessuno che prema un tasto.
 void attendi_tasto()
 {
-    if (_isatty(_fileno(stdin)) == 0) {
+    HANDLE ingresso = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD modo = 0;
+    if (ingresso == nullptr || ingresso == INVALID_HANDLE_VALUE ||
+        GetConsoleMode(ingresso, &modo) == 0) {
         return;
     }
     // I tasti speciali (frecce, funzione) arrivano come due codici: si prende anche il secondo.
