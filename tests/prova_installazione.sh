@@ -63,8 +63,9 @@ done
 # La pagina di manuale si impagina senza avvisi.
 groff -ww -man -Tutf8 "$manuale" >/dev/null 2>"$temporanea/avvisi"
 [[ ! -s $temporanea/avvisi ]] || fallito "avvisi di groff: $(cat "$temporanea/avvisi")"
-MANWIDTH=80 man -l "$manuale" 2>"$temporanea/avvisi" | grep -q 'Ancora?' ||
-  fallito "man -l non mostra la pagina"
+MANWIDTH=80 man -l "$manuale" >"$temporanea/pagina" 2>"$temporanea/avvisi" ||
+  fallito "man -l non riesce"
+grep -q 'Ancora?' "$temporanea/pagina" || fallito "man -l non mostra la pagina"
 [[ ! -s $temporanea/avvisi ]] || fallito "avvisi di man: $(cat "$temporanea/avvisi")"
 
 # Cartelle d'installazione assolute: il lanciatore le raggiunge lo stesso, a partire da se'.

@@ -24,8 +24,10 @@ cmake --build --preset fuzz
 oggetti=(build-fuzz/CMakeFiles/impiccato_gioco.dir/src/*.o)
 [[ -e ${oggetti[0]} ]] || { echo "nessun oggetto del gioco in build-fuzz"; exit 1; }
 for oggetto in "${oggetti[@]}"; do
+  # nm per intero prima di cercare: grep -q chiuderebbe la pipe a meta' (e pipefail lo vede).
+  simboli=$(nm "$oggetto")
   for simbolo in __sanitizer_cov __asan_; do
-    if ! nm "$oggetto" | grep -q "$simbolo"; then
+    if ! grep -q "$simbolo" <<<"$simboli"; then
       echo "$oggetto: manca la strumentazione ($simbolo)"
       exit 1
     fi
