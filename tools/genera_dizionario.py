@@ -14,15 +14,18 @@ Le fonti, con le versioni da cui il file distribuito e' stato generato:
   prima delle altre;
 - npm italian-badwords-list 1.0.3 (MIT): le parolacce da togliere, con le loro forme.
 
-I passi: le forme di morph-it fatte solo di lettere da a a z, lunghe da 4 a 29; via le parole
-straniere (che finiscono per consonante, hanno j, k, w, x, y, ou, ph, sh, th, cominciano
-per h o finiscono in -ae, -age), i numerali composti, i plurali
-astratti in -ismi, le parolacce e gli insulti con tutte le loro forme; solo quelle che hunspell
-accetta. Poi le parole si ordinano dalla piu' alla meno familiare: prima quelle dei lemmi che
-il thesaurus ha come voce, poi quelle dei lemmi che compaiono in piu' liste di sinonimi, a
-parita' le piu' corte; si tengono le prime 60448. Niente e' casuale: le stesse versioni delle
-fonti danno lo stesso file byte per byte. Le parole escono ordinate, una per riga, con LF.
+I passi: le forme di morph-it fatte solo di lettere da a a z, lunghe da 4 a 29; via le
+parole straniere (che finiscono per consonante, hanno j, k, w, x, y, ou, ph, sh, th,
+cominciano per h o finiscono in -ae, -age), i numerali composti, i plurali astratti in
+-ismi, le parolacce e gli insulti con tutte le loro forme; solo quelle che hunspell accetta.
+Poi le parole si ordinano dalla piu' alla meno familiare: prima quelle dei lemmi che il
+thesaurus ha come voce, poi quelle dei lemmi che compaiono in piu' liste di sinonimi, a
+parita' le piu' corte e, fra quelle lunghe uguali, in un ordine fisso dato da SHA-256, che
+non preferisce nessuna lettera; si tengono le prime 60448. Niente e' casuale: le stesse
+versioni delle fonti danno lo stesso file byte per byte. Le parole escono ordinate, una per
+riga, con LF.
 """
+import hashlib
 import json
 import os
 import re
@@ -196,7 +199,9 @@ def main():
 
     def familiarita(parola):
         lemma = forme[parola]
-        return (lemma not in voci, -sinonimo.get(lemma, 0), len(parola), parola)
+        # A parita', un ordine fisso ma senza preferenze per l'inizio dell'alfabeto.
+        mescolata = hashlib.sha256(parola.encode("ascii")).hexdigest()
+        return (lemma not in voci, -sinonimo.get(lemma, 0), len(parola), mescolata)
 
     if len(forme) < QUANTE:
         sys.exit(f"servono almeno {QUANTE} parole, ce ne sono {len(forme)}")
