@@ -1,7 +1,7 @@
 # Installazione sui sistemi POSIX: il comando (un piccolo lanciatore), il programma in una
 # cartella privata che dipende dall'architettura, il dizionario fra i dati e la pagina di
 # manuale nella sezione 6. Le cartelle sono relative al prefisso o assolute; un pacchetto
-# Debian le mette dove Debian mette i giochi (games, lib/games/impiccato, share/games/impiccato).
+# Debian le mette dove Debian mette i giochi (games, libexec/impiccato, share/games/impiccato).
 include(GNUInstallDirs)
 set(IMPICCATO_INSTALL_BINDIR "${CMAKE_INSTALL_BINDIR}"
     CACHE STRING "Cartella del comando impiccato")
@@ -10,16 +10,10 @@ set(IMPICCATO_INSTALL_LIBEXECDIR "${CMAKE_INSTALL_LIBEXECDIR}/impiccato"
 set(IMPICCATO_INSTALL_DATADIR "${CMAKE_INSTALL_DATADIR}/impiccato"
     CACHE STRING "Cartella del dizionario")
 
-# Il percorso assoluto di una cartella d'installazione, come fa GNUInstallDirs.
-function(impiccato_percorso_pieno variabile)
-  if(IS_ABSOLUTE "${${variabile}}")
-    set(${variabile}_FULL "${${variabile}}" PARENT_SCOPE)
-  else()
-    set(${variabile}_FULL "${CMAKE_INSTALL_PREFIX}/${${variabile}}" PARENT_SCOPE)
-  endif()
-endfunction()
+# I percorsi assoluti, come fa GNUInstallDirs: quelli gia' assoluti restano come sono.
 foreach(cartella BINDIR LIBEXECDIR DATADIR)
-  impiccato_percorso_pieno(IMPICCATO_INSTALL_${cartella})
+  cmake_path(ABSOLUTE_PATH IMPICCATO_INSTALL_${cartella} BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}"
+             OUTPUT_VARIABLE IMPICCATO_INSTALL_${cartella}_FULL)
 endforeach()
 
 # Il lanciatore trova le altre due cartelle a partire da dove sta lui.

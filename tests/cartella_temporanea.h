@@ -10,44 +10,13 @@
 #include <string>
 #include <system_error>
 
+// MinGW ha dup, dup2, close e fileno in <io.h>, come POSIX in <unistd.h>.
 #ifdef _WIN32
 #include <io.h>
 constexpr const char* dispositivo_nullo = "NUL";
-inline int duplica(int fd)
-{
-    return _dup(fd);
-}
-inline int duplica_su(int fd, int su)
-{
-    return _dup2(fd, su);
-}
-inline int chiudi(int fd)
-{
-    return _close(fd);
-}
-inline int descrittore(std::FILE* f)
-{
-    return _fileno(f);
-}
 #else
 #include <unistd.h>
 constexpr const char* dispositivo_nullo = "/dev/null";
-inline int duplica(int fd)
-{
-    return dup(fd);
-}
-inline int duplica_su(int fd, int su)
-{
-    return dup2(fd, su);
-}
-inline int chiudi(int fd)
-{
-    return close(fd);
-}
-inline int descrittore(std::FILE* f)
-{
-    return fileno(f);
-}
 #endif
 
 class cartella_temporanea {
@@ -94,12 +63,12 @@ private:
 class dentro_cartella {
 public:
     explicit dentro_cartella(const std::filesystem::path& cartella)
-        : precedente_(std::filesystem::current_path()), ingresso_(duplica(0))
+        : precedente_(std::filesystem::current_path()), ingresso_(dup(STDIN_FILENO))
     {
         std::filesystem::current_path(cartella);
         std::FILE* nulla = std::fopen(dispositivo_nullo, "r");
         if (nulla != nullptr) {
-            duplica_su(descrittore(nulla), 0);
+            dup2(fileno(nulla), STDIN_FILENO);
             static_cast<void>(std::fclose(nulla));  // aperto in sola lettura
         }
     }
@@ -108,8 +77,8 @@ public:
         std::error_code ignorato;
         std::filesystem::current_path(precedente_, ignorato);
         if (ingresso_ >= 0) {
-            duplica_su(ingresso_, 0);
-            chiudi(ingresso_);
+            dup2(ingresso_, STDIN_FILENO);
+            close(ingresso_);
         }
     }
     dentro_cartella(const dentro_cartella&) = delete;
