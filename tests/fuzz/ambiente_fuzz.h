@@ -3,6 +3,7 @@
 #ifndef AMBIENTE_FUZZ_H
 #define AMBIENTE_FUZZ_H
 
+#include <ctime>
 #include <string>
 
 #include "cartella_temporanea.h"
@@ -16,11 +17,19 @@ inline void prepara_ambiente()
     static const dentro_cartella dentro(cartella.percorso());
 }
 
+// Il secondo di ogni estrazione: fisso, cosi' ogni ingresso si ripete uguale e il numero
+// estratto e' noto.
+constexpr std::time_t secondo_del_fuzzer = 1'765'000'000;
+inline std::time_t orologio_del_fuzzer()
+{
+    return secondo_del_fuzzer;
+}
+
 // Gioca con i byte dati come standard input; restituisce lo stato d'uscita del gioco.
 inline int gioca_con(const std::string& ingresso)
 {
     const uscita_catturata cattura(ingresso);
-    return gioca();
+    return gioca(orologio_del_fuzzer);
 }
 
 #endif

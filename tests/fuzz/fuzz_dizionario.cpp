@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -32,13 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dati, std::size_t quan
 
     std::ofstream("vocab_IT.diz", std::ios::binary | std::ios::trunc) << contenuto;
     const int stato = gioca_con("e a i o u | s r n t e a i o u l c");
-    // Il numero estratto non si conosce: una parola troppo lunga dopo la prima puo' fermare
-    // il gioco oppure no, a seconda di dove cade l'estrazione.
+    // Con il secondo fisso il numero estratto e' noto: il gioco parte solo se la lettura di
+    // riferimento trova quella parola.
+    std::mt19937 generatore = generatore_per(secondo_del_fuzzer);
     std::string parola;
-    const bool tutte_buone =
-        lettura_di_riferimento(contenuto, parole_estraibili, parola) == lettura::trovata;
-    const bool prima_buona = lettura_di_riferimento(contenuto, 1, parola) == lettura::trovata;
-    if ((tutte_buone && stato != 0) || (!prima_buona && stato != 1)) {
+    const bool giocabile =
+        lettura_di_riferimento(contenuto, numero_parola(generatore), parola) == lettura::trovata;
+    if (stato != (giocabile ? 0 : 1)) {
         std::abort();
     }
     return 0;
