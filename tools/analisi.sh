@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Le abitudini che tengono il codice pulito: formato di clang-format, test compilati con g++ e
 # con clang++ con gli avvisi come errori, clang-tidy su src/ e tests/.
-# Servono clang-format, clang-tidy, clang-14, g++, libgtest-dev e libbenchmark-dev.
+# Servono clang-format, clang-tidy-14, clang-14, g++, libgtest-dev e libbenchmark-dev.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,11 +17,9 @@ for compilatore in gcc clang; do
 done
 
 echo "== clang-tidy"
-run-clang-tidy-14 -p build-clang-werror -quiet "$PWD/(src|tests)/" >/tmp/clang-tidy.$$ 2>&1 || {
-  cat /tmp/clang-tidy.$$
-  rm -f /tmp/clang-tidy.$$
+if ! rapporto=$(run-clang-tidy-14 -p build-clang-werror -quiet "$PWD/(src|tests)/" 2>&1); then
+  echo "$rapporto"
   echo "clang-tidy: ci sono avvisi"
   exit 1
-}
-rm -f /tmp/clang-tidy.$$
+fi
 echo "clang-tidy: nessun avviso"
