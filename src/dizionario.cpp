@@ -129,6 +129,10 @@ lettura leggi_parola(std::istream& ingresso, int num_parola, std::string& parola
     std::size_t corsa = 0;   // byte non bianchi alla fine dei blocchi gia' letti
     while (true) {
         ingresso.read(&memoria[1], static_cast<std::streamsize>(dimensione_blocco));
+        // Un errore non e' la fine del file: la parola tagliata li' non sarebbe nel dizionario.
+        if (ingresso.bad()) {
+            return lettura::illeggibile;
+        }
         const auto letti = static_cast<std::size_t>(ingresso.gcount());
         if (letti == 0) {
             break;
@@ -183,16 +187,28 @@ bool estrai_parola(std::string& parola, int& num_parola, std::time_t secondi)
         segnala_dizionario(" non presente!!!");
         return false;
     }
-    const lettura esito = leggi_parola(file, num_parola, parola);
+    std::string letta;
+    const lettura esito = leggi_parola(file, num_parola, letta);
     file.close();
     switch (esito) {
     case lettura::trovata:
+        // Un byte zero e' la fine della parola: uguale ai posti liberi dell'elenco delle
+        // lettere, si scoprirebbe senza essere mai stato inserito.
+        letta.resize(std::min(letta.size(), letta.find('\0')));
+        if (letta.empty()) {
+            segnala_dizionario(" contiene una parola guasta!!!");
+            return false;
+        }
+        parola = letta;
         return true;
     case lettura::nessuna_parola:
         segnala_dizionario(" non contiene parole!!!");
         return false;
     case lettura::troppo_lunga:
         segnala_dizionario(" contiene una parola troppo lunga!!!");
+        return false;
+    case lettura::illeggibile:
+        segnala_dizionario(" non presente!!!");
         return false;
     }
     return false;

@@ -1,6 +1,8 @@
 // Il ciclo delle partite e dei turni.
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <ios>
 #include <iostream>
@@ -15,11 +17,35 @@ constexpr int errori_massimi = 8;
 constexpr std::size_t posti_iniziali = 26;
 constexpr int numeri_iniziali = 20;
 
-// Legge il prossimo carattere non bianco; restituisce false quando l'ingresso e' finito.
-bool leggi_carattere(char& c)
+// Come e' andata una lettura dello standard input.
+enum class ingresso : std::uint8_t {
+    letto,
+    finito,  // la fine del file, di una pipe, Ctrl-D
+    guasto,  // un errore di lettura: cartella, descrittore chiuso, errore del dispositivo
+};
+
+// Legge il prossimo carattere non bianco. Una lettura interrotta da un segnale o che
+// bloccherebbe (ingresso lasciato non bloccante da un altro programma) non e' la fine:
+// si aspetta che arrivi qualcosa e si riprova.
+ingresso leggi_carattere(char& c)
 {
     std::cout.flush();
-    return static_cast<bool>(std::cin >> c);
+    while (true) {
+        // std::cin legge attraverso stdin: il suo indicatore d'errore dice se e' un guasto.
+        std::clearerr(stdin);
+        errno = 0;
+        if (std::cin >> c) {
+            return ingresso::letto;
+        }
+        if (std::ferror(stdin) == 0) {
+            return ingresso::finito;
+        }
+        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+            return ingresso::guasto;
+        }
+        std::cin.clear();
+        attendi_ingresso();
+    }
 }
 
 void scrivi_lunghezza(int lunghezza)
@@ -36,14 +62,15 @@ void scrivi_banner(const char* testo)
 }
 
 // Chiede un carattere finche' non ne arriva uno mai accettato in questa partita,
-// mostrando l'elenco a ogni "|"; restituisce false quando l'ingresso e' finito.
-bool chiedi_lettera(const std::string& lettere, std::size_t contatore, char& lettera_ins)
+// mostrando l'elenco a ogni "|"; si ferma prima se l'ingresso finisce o si guasta.
+ingresso chiedi_lettera(const std::string& lettere, std::size_t contatore, char& lettera_ins)
 {
     while (true) {
         std::cout << "Inserisci una lettera, inserisci |\n"
                      "per vedere le lettere gia' inserite: ";
-        if (!leggi_carattere(lettera_ins)) {
-            return false;
+        const ingresso letta = leggi_carattere(lettera_ins);
+        if (letta != ingresso::letto) {
+            return letta;
         }
         std::cout << std::endl;
         if (lettera_ins == '|') {
@@ -60,14 +87,14 @@ bool chiedi_lettera(const std::string& lettere, std::size_t contatore, char& let
             }
         }
         if (!valore) {
-            return true;
+            return ingresso::letto;
         }
     }
 }
 
 // Gioca una partita sulla parola data fino alla vittoria o all'ottavo errore e la svela;
-// restituisce false quando l'ingresso finisce prima.
-bool gioca_partita(const std::string& parola)
+// si ferma prima se l'ingresso finisce o si guasta.
+ingresso gioca_partita(const std::string& parola)
 {
     const int lunghezza = static_cast<int>(parola.size());
     scrivi_lunghezza(lunghezza);
@@ -79,8 +106,9 @@ bool gioca_partita(const std::string& parola)
     int tentativi = 0;
     while (tentativi < errori_massimi) {
         char lettera_ins = 0;
-        if (!chiedi_lettera(lettere, contatore, lettera_ins)) {
-            return false;
+        const ingresso letta = chiedi_lettera(lettere, contatore, lettera_ins);
+        if (letta != ingresso::letto) {
+            return letta;
         }
         // Parole con piu' di 19 caratteri diversi possono riempire tutti i posti.
         if (contatore == lettere.size()) {
@@ -104,7 +132,15 @@ bool gioca_partita(const std::string& parola)
         ++contatore;
     }
     std::cout << "La parola era: " << parola << std::endl << std::endl;
-    return true;
+    return ingresso::letto;
+}
+
+// Chiude il gioco quando l'ingresso non da' piu' niente: un ultimo a capo, poi lo stato
+// d'uscita, 0 alla fine dell'ingresso e 1 per un guasto.
+int senza_ingresso(ingresso letta)
+{
+    std::cout << std::endl;
+    return letta == ingresso::finito ? 0 : 1;
 }
 
 // Gioca una partita dopo l'altra finche' il giocatore vuole; restituisce lo stato d'uscita.
@@ -122,14 +158,14 @@ int partite(orologio adesso)
         if (!estrai_parola(parola, num_parola, adesso())) {
             return 1;
         }
-        if (!gioca_partita(parola)) {
-            std::cout << std::endl;
-            return 0;
+        const ingresso partita = gioca_partita(parola);
+        if (partita != ingresso::letto) {
+            return senza_ingresso(partita);
         }
         std::cout << "Ancora?" << std::endl;
-        if (!leggi_carattere(s)) {
-            std::cout << std::endl;
-            return 0;
+        const ingresso risposta = leggi_carattere(s);
+        if (risposta != ingresso::letto) {
+            return senza_ingresso(risposta);
         }
         std::cout << std::endl << std::endl;
     } while (s == 's');

@@ -26,7 +26,8 @@ std::time_t secondi_attuali();
 
 // Gioca le partite su std::cin e std::cout, seminando con i secondi dati da `adesso`;
 // restituisce lo stato d'uscita: 0 quando il giocatore smette o l'ingresso finisce,
-// 1 senza dizionario utile o quando lo standard output non si puo' piu' scrivere.
+// 1 senza dizionario utile, quando lo standard input non si legge piu' o quando lo standard
+// output non si scrive piu'.
 int gioca(orologio adesso = secondi_attuali);
 
 // Restituisce il generatore seminato con i secondi dati: la stessa sequenza su ogni piattaforma.
@@ -36,19 +37,26 @@ std::mt19937 generatore_per(std::time_t secondi);
 int numero_parola(std::mt19937& generatore);
 
 // Estrae la parola segreta di una partita dal dizionario `percorso` in `parola`, con il
-// generatore seminato con `secondi`. Restituisce false, dopo averlo detto al giocatore e
-// aspettato un tasto, se il dizionario manca, non ha parole o ne ha una troppo lunga.
+// generatore seminato con `secondi`; la parola finisce al suo primo byte zero. Restituisce
+// false, dopo averlo detto al giocatore e aspettato un tasto, se il dizionario manca o non si
+// legge, non ha parole, ne ha una troppo lunga o se la parola estratta comincia con uno zero.
 bool estrai_parola(std::string& parola, int& num_parola, std::time_t secondi);
 
 enum class lettura : std::uint8_t {
     trovata,
     nessuna_parola,  // solo bianchi, o niente
     troppo_lunga,    // una parola incontrata supera `parola_massima`
+    illeggibile,     // una lettura non e' riuscita: quello che c'era non e' il file intero
 };
 
 // Legge da `ingresso` la parola numero `num_parola` (da 1), o l'ultima se sono meno.
-// Se non la trova lascia `parola` com'era; si ferma alla prima parola oltre `parola_massima`.
+// Se non la trova lascia `parola` com'era; si ferma alla prima parola oltre `parola_massima`
+// e al primo errore di lettura.
 lettura leggi_parola(std::istream& ingresso, int num_parola, std::string& parola);
+
+// Aspetta che lo standard input abbia qualcosa da leggere, dopo una lettura interrotta o che
+// avrebbe bloccato.
+void attendi_ingresso();
 
 // Aspetta un tasto qualsiasi, senza Invio ne' eco, ma solo se lo standard input e' un
 // terminale: cosi' chi ha aperto il gioco con un doppio clic fa in tempo a leggere.

@@ -1,4 +1,6 @@
-// L'attesa di un tasto sui sistemi POSIX: il terminale in modo grezzo per un solo byte.
+// L'attesa dello standard input sui sistemi POSIX: il terminale in modo grezzo per un solo
+// byte, e l'attesa di un ingresso non bloccante.
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -10,9 +12,21 @@
 
 namespace {
 
-// I segnali che possono chiudere il gioco mentre aspetta: prima di morire il terminale
-// deve tornare com'era, o la shell resta senza eco.
-constexpr std::array<int, 4> segnali_di_fine = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// I segnali che non chiudono il processo: non si possono prendere, o fermano soltanto, o di
+// solito non fanno niente. Tutti gli altri lo chiudono, e prima il terminale deve tornare
+// com'era, o la shell resta senza eco.
+constexpr std::array<int, 9> segnali_innocui = {SIGKILL,  SIGSTOP, SIGCHLD, SIGCONT, SIGURG,
+                                                SIGWINCH, SIGTSTP, SIGTTIN, SIGTTOU};
+
+bool chiude_il_processo(int segnale)
+{
+    for (const int innocuo : segnali_innocui) {
+        if (segnale == innocuo) {
+            return false;
+        }
+    }
+    return true;
+}
 
 termios originale{};
 
@@ -25,7 +39,9 @@ extern "C" void ripristina_e_muori(int segnale)
     static_cast<void>(std::raise(segnale));  // arriva appena il gestore finisce
 }
 
-// Per la durata dell'attesa: i segnali di fine passano dal gestore, poi tornano com'erano.
+// Per la durata dell'attesa: i segnali che chiuderebbero il processo con la loro azione
+// predefinita passano dal gestore, poi tornano com'erano. Un segnale ignorato (nohup) o con
+// un gestore di chi chiama resta com'e'.
 class segnali_gestiti {
 public:
     segnali_gestiti()
@@ -33,21 +49,24 @@ public:
         struct sigaction azione {};
         azione.sa_handler = ripristina_e_muori;
         sigemptyset(&azione.sa_mask);
-        for (const int segnale : segnali_di_fine) {
-            sigaddset(&azione.sa_mask, segnale);
-        }
-        // Un segnale ignorato da chi ha avviato il gioco (nohup) resta ignorato.
-        for (std::size_t i = 0; i < segnali_di_fine.size(); ++i) {
-            sigaction(segnali_di_fine[i], nullptr, &prima_[i]);
-            if (prima_[i].sa_handler != SIG_IGN) {
-                sigaction(segnali_di_fine[i], &azione, nullptr);
+        // Alcuni numeri sono della libreria C: sigaction li rifiuta e non si toccano.
+        for (int segnale = 1; segnale < NSIG; ++segnale) {
+            if (chiude_il_processo(segnale) && sigaction(segnale, nullptr, &prima_[segnale]) == 0 &&
+                prima_[segnale].sa_handler == SIG_DFL) {
+                sigaddset(&azione.sa_mask, segnale);
             }
+        }
+        for (int segnale = 1; segnale < NSIG; ++segnale) {
+            gestito_[segnale] = sigismember(&azione.sa_mask, segnale) == 1 &&
+                                sigaction(segnale, &azione, nullptr) == 0;
         }
     }
     ~segnali_gestiti()
     {
-        for (std::size_t i = 0; i < segnali_di_fine.size(); ++i) {
-            sigaction(segnali_di_fine[i], &prima_[i], nullptr);
+        for (int segnale = 1; segnale < NSIG; ++segnale) {
+            if (gestito_[segnale]) {
+                sigaction(segnale, &prima_[segnale], nullptr);
+            }
         }
     }
     segnali_gestiti(const segnali_gestiti&) = delete;
@@ -56,13 +75,33 @@ public:
     segnali_gestiti& operator=(segnali_gestiti&&) = delete;
 
 private:
-    std::array<struct sigaction, segnali_di_fine.size()> prima_{};
+    std::array<struct sigaction, NSIG> prima_{};
+    std::array<bool, NSIG> gestito_{};
 };
+
+// Aspetta che si possa leggere dallo standard input; false se non c'e' da aspettare altro.
+bool aspetta_da_leggere()
+{
+    pollfd attesa{STDIN_FILENO, POLLIN, 0};
+    while (poll(&attesa, 1, -1) < 0) {
+        if (errno != EINTR && errno != EAGAIN) {
+            return false;
+        }
+    }
+    return true;
+}
 
 }  // namespace
 
+void attendi_ingresso()
+{
+    static_cast<void>(aspetta_da_leggere());  // la lettura seguente dira' com'e' andata
+}
+
 // Ctrl-C vale come tasto (ISIG spento), cosi' le impostazioni del terminale tornano sempre
-// com'erano; TCSAFLUSH scarta anche il resto di una sequenza come quella di una freccia.
+// com'erano. TCSAFLUSH all'inizio scarta i tasti premuti prima della richiesta, che
+// altrimenti la farebbero sparire subito; alla fine scarta il resto di una sequenza come
+// quella di una freccia, che altrimenti arriverebbe alla shell.
 void attendi_tasto()
 {
     if (isatty(STDIN_FILENO) == 0 || tcgetattr(STDIN_FILENO, &originale) != 0) {
@@ -77,7 +116,10 @@ void attendi_tasto()
         return;
     }
     char tasto = 0;
-    while (read(STDIN_FILENO, &tasto, 1) < 0 && errno == EINTR) {
+    // Un terminale lasciato non bloccante da un altro programma risponde EAGAIN: si aspetta.
+    while (
+        read(STDIN_FILENO, &tasto, 1) < 0 &&
+        (errno == EINTR || ((errno == EAGAIN || errno == EWOULDBLOCK) && aspetta_da_leggere()))) {
     }
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &originale);
 }

@@ -1,4 +1,4 @@
-// L'attesa di un tasto su Windows, come fa PAUSE: un tasto della console, senza eco.
+// L'attesa dello standard input su Windows: un tasto della console, senza eco, come fa PAUSE.
 #include <conio.h>
 #include <windows.h>
 
@@ -19,4 +19,11 @@ void attendi_tasto()
     if (tasto == 0 || tasto == 0xE0) {
         _getch();
     }
+}
+
+// Le letture di Windows non rispondono "riprova piu' tardi"; se capitasse, una pausa breve
+// evita di girare a vuoto.
+void attendi_ingresso()
+{
+    Sleep(10);
 }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -28,14 +29,15 @@ struct esecuzione {
     long memoria_kib = 0;  // il picco della memoria residente
 };
 
-// Avvia il programma nella cartella data, con lo standard input letto dal file dato, senza
-// passare da una shell. Con `scarta_uscita` lo standard output va su /dev/null e non viene letto.
+// Avvia il programma nella cartella data, senza passare da una shell, con lo standard input
+// preparato nel figlio da `prepara_ingresso` prima di exec (se non ci riesce, esce con 127).
+// Con `scarta_uscita` lo standard output va su /dev/null e non viene letto.
 // Il picco di memoria misurato e' almeno quello di questo processo, che il figlio eredita fino
 // a exec: i dati grandi vanno scritti su file, non tenuti in memoria.
-inline esecuzione avvia_da_file(const std::filesystem::path& cartella,
-                                const std::filesystem::path& file_ingresso,
-                                const std::vector<std::string>& argomenti = {},
-                                bool scarta_uscita = false)
+inline esecuzione avvia_con_ingresso(const std::filesystem::path& cartella,
+                                     const std::function<void()>& prepara_ingresso,
+                                     const std::vector<std::string>& argomenti = {},
+                                     bool scarta_uscita = false)
 {
     namespace fs = std::filesystem;
     const fs::path file_uscita = scarta_uscita ? fs::path("/dev/null") : cartella / ".uscita";
@@ -53,11 +55,10 @@ inline esecuzione avvia_da_file(const std::filesystem::path& cartella,
     const auto inizio = std::chrono::steady_clock::now();
     const pid_t figlio = fork();
     if (figlio == 0) {
-        const int in = open(file_ingresso.c_str(), O_RDONLY);
+        prepara_ingresso();
         const int out = open(file_uscita.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(file_errori.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0 || chdir(cartella.c_str()) != 0 ||
-            dup2(in, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 ||
+        if (out < 0 || err < 0 || chdir(cartella.c_str()) != 0 || dup2(out, STDOUT_FILENO) < 0 ||
             dup2(err, STDERR_FILENO) < 0) {
             _exit(127);
         }
@@ -80,6 +81,23 @@ inline esecuzione avvia_da_file(const std::filesystem::path& cartella,
     risultato.errori = leggi_file(file_errori);
     fs::remove(file_errori);
     return risultato;
+}
+
+// Come avvia_con_ingresso, con lo standard input letto dal file dato.
+inline esecuzione avvia_da_file(const std::filesystem::path& cartella,
+                                const std::filesystem::path& file_ingresso,
+                                const std::vector<std::string>& argomenti = {},
+                                bool scarta_uscita = false)
+{
+    return avvia_con_ingresso(
+        cartella,
+        [&file_ingresso] {
+            const int in = open(file_ingresso.c_str(), O_RDONLY);
+            if (in < 0 || dup2(in, STDIN_FILENO) < 0) {
+                _exit(127);
+            }
+        },
+        argomenti, scarta_uscita);
 }
 
 // Come avvia_da_file, con l'ingresso dato come testo.

@@ -121,7 +121,7 @@ TEST(Avvio, UnaCartellaAlPostoDelDizionarioFinisceConStatoUno)
     cartella_temporanea cartella;
     fs::create_directory(cartella.percorso() / "vocab_IT.diz");
     const esecuzione e = avvia(cartella.percorso(), "c\n");
-    EXPECT_EQ(dopo_i_numeri(e.uscita), "File dizionario ./vocab_IT.diz non contiene parole!!!\n"
+    EXPECT_EQ(dopo_i_numeri(e.uscita), "File dizionario ./vocab_IT.diz non presente!!!\n"
                                        "Premere un tasto per continuare . . . \n");
     EXPECT_EQ(e.stato, 1);
     EXPECT_EQ(e.errori, "");

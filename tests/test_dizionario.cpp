@@ -1,12 +1,14 @@
 // La lettura del dizionario e l'estrazione della parola.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "cartella_temporanea.h"
@@ -49,6 +51,23 @@ const std::string troppo_lunga(parola_massima + 1, 't');
 // Una parola a cavallo fra il primo e il secondo blocco di lettura (64 KiB).
 const std::string a_cavallo = std::string(65530, ' ') + "cavallo fine";
 
+// `quante` parole tutte di `lettere` lettere, una per riga: con righe di 16 byte (o di un suo
+// divisore) ogni parola comincia sempre nella stessa colonna del blocco di lettura, e le
+// colonne si riempiono tutte insieme.
+std::string larghezza_fissa(int quante, std::size_t lettere)
+{
+    std::string contenuto;
+    for (int n = 1; n <= quante; ++n) {
+        std::string parola = parola_numero(n);
+        parola.insert(0, lettere - std::min(lettere, parola.size()), 'q');
+        contenuto += parola.substr(parola.size() - lettere) + '\n';
+    }
+    return contenuto;
+}
+const std::string mille_da_quindici = larghezza_fissa(1000, 15);
+const std::string cinquemila_da_sette = larghezza_fissa(5000, 7);
+const std::string diecimila_da_una = larghezza_fissa(10000, 1);
+
 INSTANTIATE_TEST_SUITE_P(
     Dizionari, LeggiParola,
     testing::Values(
@@ -74,7 +93,13 @@ INSTANTIATE_TEST_SUITE_P(
         caso_di_lettura{"a_cavallo_oltre_la_fine", a_cavallo + " ", 7, "fine"},
         caso_di_lettura{"lunga_quanto_il_massimo_intera", "a " + massima + "\nb", 2, massima},
         caso_di_lettura{"dopo_una_lunga_quanto_il_massimo", massima + " b", 2, "b"},
-        caso_di_lettura{"troppo_lunga_ma_dopo_quella_cercata", "a b " + troppo_lunga, 2, "b"}),
+        caso_di_lettura{"troppo_lunga_ma_dopo_quella_cercata", "a b " + troppo_lunga, 2, "b"},
+        caso_di_lettura{"quindici_lettere_la_300", mille_da_quindici, 300, "qqqqqqqqqqqaaln"},
+        caso_di_lettura{"quindici_lettere_la_256", mille_da_quindici, 256, "qqqqqqqqqqqaajv"},
+        caso_di_lettura{"quindici_lettere_oltre_la_fine", mille_da_quindici, 60448,
+                        "qqqqqqqqqqqabml"},
+        caso_di_lettura{"sette_lettere_la_4097", cinquemila_da_sette, 4097, "qqqagbo"},
+        caso_di_lettura{"una_lettera_la_9999", diecimila_da_una, 9999, "o"}),
     [](const testing::TestParamInfo<caso_di_lettura>& info) {
         return std::string(info.param.nome);
     });
@@ -100,14 +125,19 @@ TEST(LeggiParolaConfronto, UgualeAllaLetturaDiRiferimento)
     const std::string bianchi = " \t\n\v\f\r";
     for (int prova = 0; prova < 200; ++prova) {
         std::string contenuto;
-        const int parole = std::uniform_int_distribution<int>(0, 40)(caso);
+        const bool larghe = prova % 4 == 3;
+        const int parole = larghe ? std::uniform_int_distribution<int>(300, 5000)(caso)
+                                  : std::uniform_int_distribution<int>(0, 40)(caso);
         for (int p = 0; p < parole; ++p) {
-            const int spazi = std::uniform_int_distribution<int>(0, 3)(caso);
+            const int spazi = larghe ? 0 : std::uniform_int_distribution<int>(0, 3)(caso);
             for (int s = 0; s < spazi; ++s) {
                 contenuto += bianchi[caso() % bianchi.size()];
             }
-            // Qualche parola supera il blocco di lettura.
-            const int lunghezza = caso() % 50 == 0 ? 70000 : static_cast<int>(caso() % 40) + 1;
+            // Qualche parola supera il blocco di lettura; un dizionario su quattro ha parole
+            // tutte di 15 byte e un solo a capo, cosi' ogni parola comincia nella stessa colonna.
+            const int lunghezza = larghe             ? 15
+                                  : caso() % 50 == 0 ? 70000
+                                                     : static_cast<int>(caso() % 40) + 1;
             for (int c = 0; c < lunghezza; ++c) {
                 char byte = 0;
                 do {
@@ -115,7 +145,7 @@ TEST(LeggiParolaConfronto, UgualeAllaLetturaDiRiferimento)
                 } while (bianchi.find(byte) != std::string::npos);
                 contenuto += byte;
             }
-            contenuto += bianchi[caso() % bianchi.size()];
+            contenuto += larghe ? '\n' : bianchi[caso() % bianchi.size()];
         }
         const int a_caso = std::uniform_int_distribution<int>(1, parole + 2)(caso);
         for (int num_parola : {1, 2, a_caso, parole, parole + 1, 60448}) {
@@ -197,6 +227,86 @@ TEST(LeggiParolaSenzaFine, SiFermaPocoDopoIlMassimo)
     EXPECT_LE(sorgente.letti(), parola_massima + (std::size_t{1} << 17));
 }
 
+// Un file che si legge fino al byte `guasto` e poi da' un errore, come un disco che risponde
+// EIO: il buffer lancia un'eccezione, come fa std::filebuf, e il flusso segna badbit.
+class guasto_a : public std::streambuf {
+public:
+    guasto_a(std::string contenuto, std::size_t guasto)
+        : contenuto_(std::move(contenuto)), guasto_(guasto)
+    {
+    }
+
+protected:
+    int_type underflow() override
+    {
+        if (posizione_ >= guasto_) {
+            throw std::runtime_error("errore di lettura");
+        }
+        if (posizione_ >= contenuto_.size()) {
+            return traits_type::eof();
+        }
+        // A pezzi di 4096 byte, mai oltre il guasto.
+        const std::size_t fine = std::min({posizione_ + 4096, guasto_, contenuto_.size()});
+        char* inizio = contenuto_.data() + posizione_;
+        setg(inizio, inizio, contenuto_.data() + fine);
+        posizione_ = fine;
+        return traits_type::to_int_type(*inizio);
+    }
+
+private:
+    std::string contenuto_;
+    std::size_t guasto_;
+    std::size_t posizione_ = 0;
+};
+
+struct lettura_guasta {
+    const char* nome;
+    std::string contenuto;
+    std::size_t guasto;
+    int num_parola;
+};
+
+void PrintTo(const lettura_guasta& valore, std::ostream* os)
+{
+    *os << valore.nome;
+}
+
+class LeggiParolaConErroreDiLettura : public testing::TestWithParam<lettura_guasta> {};
+
+TEST_P(LeggiParolaConErroreDiLettura, NonEUnaFineDelFile)
+{
+    const lettura_guasta& caso = GetParam();
+    {
+        // Senza il guasto lo stesso file si legge: e' proprio l'errore a cambiare l'esito.
+        guasto_a intero(caso.contenuto, std::string::npos);
+        std::istream ingresso(&intero);
+        std::string parola;
+        ASSERT_EQ(leggi_parola(ingresso, caso.num_parola, parola), lettura::trovata);
+    }
+    guasto_a sorgente(caso.contenuto, caso.guasto);
+    std::istream ingresso(&sorgente);
+    std::string parola = "prima";
+    EXPECT_EQ(leggi_parola(ingresso, caso.num_parola, parola), lettura::illeggibile);
+    EXPECT_EQ(parola, "prima");
+}
+
+// Il guasto in ogni punto che conta rispetto alle parole e ai blocchi di lettura da 64 KiB.
+INSTANTIATE_TEST_SUITE_P(
+    Punti, LeggiParolaConErroreDiLettura,
+    testing::Values(lettura_guasta{"subito", dieci, 0, 1},
+                    lettura_guasta{"prima_della_prima_parola", "\n\n   uno due", 3, 1},
+                    lettura_guasta{"dentro_la_parola_estratta", dieci, 9, 3},
+                    lettura_guasta{"dentro_una_parola_saltata", dieci, 14, 7},
+                    lettura_guasta{"alla_fine_del_file_oltre_l_ultima", dieci, dieci.size(), 25},
+                    lettura_guasta{"al_confine_dei_blocchi_dentro_la_parola", a_cavallo, 65536, 1},
+                    lettura_guasta{"dopo_il_confine_dentro_la_parola", a_cavallo, 65536 + 3, 1},
+                    lettura_guasta{"dopo_64_kib", dizionario_numerato(), 65536 + 100, 60448},
+                    lettura_guasta{"parola_cercata_nel_terzo_blocco", dizionario_numerato(),
+                                   2 * 65536 + 7, 30000}),
+    [](const testing::TestParamInfo<lettura_guasta>& info) {
+        return std::string(info.param.nome);
+    });
+
 class EstraiParola : public testing::Test {
 protected:
     cartella_temporanea cartella;
@@ -245,13 +355,6 @@ void PrintTo(const dizionario_inservibile& valore, std::ostream* os)
     *os << valore.nome;
 }
 
-#ifdef _WIN32
-// Windows non apre una cartella come un file: per il gioco il dizionario non c'e'.
-const std::string messaggio_per_una_cartella = " non presente!!!";
-#else
-const std::string messaggio_per_una_cartella = " non contiene parole!!!";
-#endif
-
 class EstraiParolaSenzaDizionario : public testing::TestWithParam<dizionario_inservibile> {};
 
 TEST_P(EstraiParolaSenzaDizionario, LoDiceAspettaERestituisceFalse)
@@ -279,14 +382,36 @@ INSTANTIATE_TEST_SUITE_P(
                                [](const cartella_temporanea& c) {
                                    std::filesystem::create_directory(c.percorso() / "vocab_IT.diz");
                                },
-                               messaggio_per_una_cartella},
+                               " non presente!!!"},
         dizionario_inservibile{
             "parola_troppo_lunga",
             [](const cartella_temporanea& c) { c.scrivi("vocab_IT.diz", "a " + troppo_lunga); },
-            " contiene una parola troppo lunga!!!"}),
+            " contiene una parola troppo lunga!!!"},
+        // Una parola che comincia con un byte zero finisce li': non resta niente da giocare.
+        dizionario_inservibile{
+            "parola_di_soli_zeri",
+            [](const cartella_temporanea& c) { c.scrivi("vocab_IT.diz", "\0\0\0\n"s); },
+            " contiene una parola guasta!!!"},
+        dizionario_inservibile{
+            "parola_che_comincia_con_zero",
+            [](const cartella_temporanea& c) { c.scrivi("vocab_IT.diz", "\0casa\n"s); },
+            " contiene una parola guasta!!!"}),
     [](const testing::TestParamInfo<dizionario_inservibile>& info) {
         return std::string(info.param.nome);
     });
+
+// La parola estratta finisce al suo primo byte zero, come una stringa del C.
+TEST_F(EstraiParola, LaParolaFinisceAlPrimoByteZero)
+{
+    cartella.scrivi("vocab_IT.diz", "ca\0a\n"s);
+    dentro_cartella dentro(cartella.percorso());
+    uscita_catturata cattura;
+    std::string parola;
+    int num_parola = 0;
+    ASSERT_TRUE(estrai_parola(parola, num_parola, 0));
+    EXPECT_EQ(parola, "ca");
+    EXPECT_EQ(cattura.testo(), "");
+}
 
 TEST_F(EstraiParola, DopoUnDizionarioMancanteLeggeQuelloNuovo)
 {

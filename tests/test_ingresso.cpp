@@ -1,0 +1,115 @@
+// Uno standard input guasto non e' la fine dell'ingresso, e uno che non ha ancora niente da
+// dare (non bloccante) non e' ne' l'una ne' l'altro: il programma vero, in un processo a parte.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "cartella_temporanea.h"
+#include "processo.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Il dialogo dalla prima riga della partita in poi, senza i numeri d'avvio che cambiano.
+std::string dalla_partita(const std::string& uscita)
+{
+    const std::size_t inizio = uscita.find("La parola e' di ");
+    return inizio == std::string::npos ? "<nessuna partita>" + uscita : uscita.substr(inizio);
+}
+
+class Ingresso : public testing::Test {
+protected:
+    void SetUp() override { cartella.scrivi("vocab_IT.diz", "casa\n"); }
+    cartella_temporanea cartella;
+};
+
+struct ingresso_guasto {
+    const char* nome;
+    std::function<void(const std::string& cartella)> prepara;  // nel figlio, prima di exec
+};
+
+void PrintTo(const ingresso_guasto& valore, std::ostream* os)
+{
+    *os << valore.nome;
+}
+
+class IngressoGuasto : public Ingresso, public testing::WithParamInterface<ingresso_guasto> {};
+
+// Finisce come alla fine dell'ingresso, con l'ultimo a capo, ma con stato 1.
+TEST_P(IngressoGuasto, FinisceComeAllaFineMaConStatoUno)
+{
+    const esecuzione finito = avvia(cartella.percorso(), "");
+    ASSERT_EQ(finito.stato, 0);
+    const std::string percorso = cartella.percorso().string();
+    const esecuzione e =
+        avvia_con_ingresso(cartella.percorso(), [&] { GetParam().prepara(percorso); });
+    EXPECT_EQ(e.stato, 1);
+    EXPECT_EQ(e.errori, "");
+    EXPECT_EQ(dalla_partita(e.uscita), dalla_partita(finito.uscita));
+}
+
+// Mette al posto dello standard input quello che apre `open`, o esce con 127.
+void ingresso_da(const std::string& percorso, int modo)
+{
+    const int in = open(percorso.c_str(), modo);
+    if (in < 0 || dup2(in, STDIN_FILENO) < 0) {
+        _exit(127);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casi, IngressoGuasto,
+    testing::Values(
+        // read risponde EISDIR.
+        ingresso_guasto{"una_cartella",
+                        [](const std::string& c) { ingresso_da(c, O_RDONLY | O_DIRECTORY); }},
+        // read risponde EBADF.
+        ingresso_guasto{"descrittore_chiuso", [](const std::string&) { close(STDIN_FILENO); }},
+        ingresso_guasto{"aperto_in_sola_scrittura",
+                        [](const std::string& c) { ingresso_da(c + "/vocab_IT.diz", O_WRONLY); }}),
+    [](const testing::TestParamInfo<ingresso_guasto>& info) {
+        return std::string(info.param.nome);
+    });
+
+// Uno standard input non bloccante (O_NONBLOCK lasciato da un altro programma su una pipe o
+// su un terminale condiviso): le mosse che arrivano tardi, al primo turno e alla domanda
+// "Ancora?", si giocano tutte.
+TEST_F(Ingresso, NonBloccanteAspettaLeMosseCheArrivanoTardi)
+{
+    const esecuzione normale = avvia(cartella.percorso(), "c a s n");
+    ASSERT_EQ(normale.stato, 0);
+
+    std::array<int, 2> tubo{};
+    ASSERT_EQ(pipe(tubo.data()), 0);
+    ASSERT_EQ(fcntl(tubo[0], F_SETFL, fcntl(tubo[0], F_GETFL) | O_NONBLOCK), 0);
+    std::thread giocatore([scrittura = tubo[1]] {
+        std::this_thread::sleep_for(1s);
+        const std::string mosse = "c a s";
+        static_cast<void>(write(scrittura, mosse.data(), mosse.size()));
+        std::this_thread::sleep_for(500ms);
+        static_cast<void>(write(scrittura, " n\n", 3));
+        close(scrittura);
+    });
+    const esecuzione e = avvia_con_ingresso(cartella.percorso(), [&tubo] {
+        if (dup2(tubo[0], STDIN_FILENO) < 0) {
+            _exit(127);
+        }
+        close(tubo[0]);
+        close(tubo[1]);
+    });
+    giocatore.join();
+    close(tubo[0]);
+    EXPECT_EQ(e.stato, 0);
+    EXPECT_EQ(e.errori, "");
+    EXPECT_EQ(dalla_partita(e.uscita), dalla_partita(normale.uscita));
+}
+
+}  // namespace
