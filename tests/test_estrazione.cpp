@@ -54,6 +54,15 @@ TEST(GeneratorePer, DaLaSequenzaCheLoStandardFissa)
     EXPECT_EQ(generatore(), 4123659995U);
 }
 
+TEST(GeneratorePer, UsaIlSecondoComeSeme)
+{
+    // Un seme che non e' quello predefinito: il valore viene da un'altra implementazione di
+    // MT19937, scritta in Python.
+    std::mt19937 generatore = generatore_per(2026);
+    generatore.discard(9999);
+    EXPECT_EQ(generatore(), 3291555346U);
+}
+
 struct riga_d_avvio {
     std::time_t secondi;
     std::array<int, 20> numeri;

@@ -57,11 +57,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 class DisegnaOminoFuoriScala : public testing::TestWithParam<int> {};
 
+// Il segno scritto dopo dimostra che il flusso e' ancora sano: un disegno letto fuori dalla
+// tabella potrebbe non scrivere niente, ma guastando std::cout con un puntatore nullo.
 TEST_P(DisegnaOminoFuoriScala, NonScriveNiente)
 {
     uscita_catturata cattura;
     disegna_omino(GetParam());
-    EXPECT_EQ(cattura.testo(), "");
+    std::cout << "segno";
+    EXPECT_EQ(cattura.testo(), "segno");
 }
 
 INSTANTIATE_TEST_SUITE_P(Estremi, DisegnaOminoFuoriScala, testing::Values(-1, 9, INT_MIN, INT_MAX));

@@ -20,11 +20,15 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <csignal>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "cartella_temporanea.h"
+#include "impiccato.h"
 
 namespace {
 
@@ -34,6 +38,35 @@ bool stesse_impostazioni(const termios& a, const termios& b)
 {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
            a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+}
+
+// Aspetta che il terminale sia in modo grezzo (senza ICANON ne' ECHO), come lo mette l'attesa
+// del tasto; false se dopo 60 s non lo e' ancora. Si guarda il terminale, non l'orologio: su
+// una macchina carica il passaggio puo' arrivare tardi.
+bool aspetta_modo_grezzo(int terminale)
+{
+    const auto limite = std::chrono::steady_clock::now() + 60s;
+    termios attuale{};
+    while (tcgetattr(terminale, &attuale) != 0 || (attuale.c_lflag & (ICANON | ECHO)) != 0) {
+        if (std::chrono::steady_clock::now() > limite) {
+            return false;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+// Quanti byte aspettano di essere letti dal terminale, in modo grezzo (in modo canonico
+// FIONREAD conterebbe solo le righe finite).
+int byte_in_attesa(int terminale)
+{
+    termios grezzo{};
+    tcgetattr(terminale, &grezzo);
+    cfmakeraw(&grezzo);
+    tcsetattr(terminale, TCSANOW, &grezzo);
+    int quanti = -1;
+    ioctl(terminale, FIONREAD, &quanti);
+    return quanti;
 }
 
 class Terminale : public testing::Test {
@@ -52,11 +85,21 @@ protected:
         }
     }
 
-    // Avvia il programma nella cartella, con il terminale come ingresso e uscita.
-    void avvia()
+    // Apre lo pseudo-terminale e ne ricorda le impostazioni iniziali.
+    void apri_terminale()
     {
         ASSERT_EQ(openpty(&padrone, &schiavo, nullptr, nullptr, nullptr), 0);
         ASSERT_EQ(tcgetattr(schiavo, &prima), 0);
+    }
+
+    // Avvia il programma nella cartella, con il terminale come ingresso e uscita (aperto qui
+    // se non lo e' gia');
+    // `prima_di_exec` gira nel figlio, appena prima di exec.
+    void avvia(const std::function<void()>& prima_di_exec = [] {})
+    {
+        if (padrone < 0) {
+            apri_terminale();
+        }
         figlio = fork();
         ASSERT_GE(figlio, 0);
         if (figlio == 0) {
@@ -67,6 +110,7 @@ protected:
             dup2(schiavo, STDERR_FILENO);
             close(padrone);
             close(schiavo);
+            prima_di_exec();
             if (chdir(cartella.percorso().c_str()) == 0) {
                 execl(IMPICCATO_ESEGUIBILE, IMPICCATO_ESEGUIBILE, nullptr);
             }
@@ -173,11 +217,8 @@ TEST_P(TerminaleSenzaDizionario, AspettaUnTastoSenzaInvioEFinisceConStatoUno)
     avvia();
     ASSERT_TRUE(aspetta("File dizionario ./vocab_IT.diz non presente!!!"));
     ASSERT_TRUE(aspetta("Premere un tasto per continuare . . . "));
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(aspetta_modo_grezzo(padrone)) << "il terminale non e' passato in modo grezzo";
     ASSERT_TRUE(ancora_vivo());
-    termios durante{};
-    ASSERT_EQ(tcgetattr(schiavo, &durante), 0);
-    EXPECT_EQ(durante.c_lflag & (ICANON | ECHO), 0u);
 
     scrivi(GetParam().byte);  // un tasto solo, senza Invio
     EXPECT_EQ(stato_finale(), 1);
@@ -187,6 +228,22 @@ TEST_P(TerminaleSenzaDizionario, AspettaUnTastoSenzaInvioEFinisceConStatoUno)
     aspetta("\n");
     EXPECT_EQ(schermo.find(GetParam().byte, letto - 1), std::string::npos)
         << "il tasto non deve comparire sullo schermo";
+    // Il resto di una sequenza (il "[A" di una freccia) non resta per la shell.
+    EXPECT_EQ(byte_in_attesa(schiavo), 0);
+}
+
+// Un tasto premuto prima della richiesta (mentre il gioco si avvia) non la fa sparire subito.
+TEST_F(Terminale, ITastiPremutiPrimaDellaRichiestaSonoScartati)
+{
+    apri_terminale();
+    scrivi("x");
+    avvia();
+    ASSERT_TRUE(aspetta("Premere un tasto per continuare . . . "));
+    ASSERT_TRUE(aspetta_modo_grezzo(padrone));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(ancora_vivo()) << "il tasto premuto prima ha chiuso l'attesa";
+    scrivi("y");
+    EXPECT_EQ(stato_finale(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tasti, TerminaleSenzaDizionario,
@@ -196,33 +253,145 @@ INSTANTIATE_TEST_SUITE_P(Tasti, TerminaleSenzaDizionario,
                              return std::string(info.param.nome);
                          });
 
-class TerminaleChiusoDaUnSegnale : public Terminale, public testing::WithParamInterface<int> {};
+struct segnale {
+    const char* nome;
+    int numero;
+};
+
+void PrintTo(const segnale& valore, std::ostream* os)
+{
+    *os << valore.nome;
+}
+
+std::string nome_del_segnale(const testing::TestParamInfo<segnale>& info)
+{
+    return info.param.nome;
+}
+
+// Tutti i segnali che, con la loro azione predefinita, chiudono il processo senza un core
+// (piu' SIGQUIT, che lo scrive): chiunque di questi arrivi durante l'attesa, il terminale
+// torna com'era prima che il processo muoia.
+const std::vector<segnale> segnali_di_fine = {
+    {"sigterm", SIGTERM}, {"sighup", SIGHUP},     {"sigint", SIGINT},     {"sigquit", SIGQUIT},
+    {"sigusr1", SIGUSR1}, {"sigusr2", SIGUSR2},   {"sigalrm", SIGALRM},   {"sigvtalrm", SIGVTALRM},
+    {"sigprof", SIGPROF}, {"sigxcpu", SIGXCPU},   {"sigxfsz", SIGXFSZ},   {"sigpipe", SIGPIPE},
+    {"sigpoll", SIGPOLL}, {"sigrtmin", SIGRTMIN}, {"sigrtmax", SIGRTMAX},
+};
+
+class TerminaleChiusoDaUnSegnale : public Terminale, public testing::WithParamInterface<segnale> {};
 
 // Chi chiude il gioco con kill o chiudendo la finestra ritrova il terminale com'era.
 TEST_P(TerminaleChiusoDaUnSegnale, RimetteIlTerminaleEFinisceConQuelSegnale)
 {
     avvia();
     ASSERT_TRUE(aspetta("Premere un tasto per continuare . . . "));
-    termios durante{};
-    for (int i = 0; i < 100 && (tcgetattr(schiavo, &durante) != 0 || (durante.c_lflag & ECHO) != 0);
-         ++i) {
-        std::this_thread::sleep_for(10ms);
-    }
-    ASSERT_EQ(durante.c_lflag & (ICANON | ECHO), 0u) << "il terminale non e' in modo grezzo";
+    ASSERT_TRUE(aspetta_modo_grezzo(padrone)) << "il terminale non e' passato in modo grezzo";
 
-    ASSERT_EQ(kill(figlio, GetParam()), 0);
+    ASSERT_EQ(kill(figlio, GetParam().numero), 0);
     const int stato = fine();
     ASSERT_NE(stato, -1) << "il programma non e' finito";
     EXPECT_TRUE(WIFSIGNALED(stato));
-    EXPECT_EQ(WTERMSIG(stato), GetParam());
+    EXPECT_EQ(WTERMSIG(stato), GetParam().numero);
     termios dopo{};
     ASSERT_EQ(tcgetattr(schiavo, &dopo), 0);
     EXPECT_TRUE(stesse_impostazioni(prima, dopo));
 }
 
-INSTANTIATE_TEST_SUITE_P(Segnali, TerminaleChiusoDaUnSegnale, testing::Values(SIGTERM, SIGHUP),
-                         [](const testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == SIGTERM ? "sigterm" : "sighup");
-                         });
+INSTANTIATE_TEST_SUITE_P(Segnali, TerminaleChiusoDaUnSegnale, testing::ValuesIn(segnali_di_fine),
+                         nome_del_segnale);
+
+class TerminaleConSegnaleIgnorato : public Terminale,
+                                    public testing::WithParamInterface<segnale> {};
+
+// Un segnale che chi ha avviato il gioco ignora (nohup, trap '' HUP) resta ignorato durante
+// l'attesa: il gioco aspetta ancora il tasto.
+TEST_P(TerminaleConSegnaleIgnorato, NonChiudeLAttesa)
+{
+    const int numero = GetParam().numero;
+    avvia([numero] { signal(numero, SIG_IGN); });
+    ASSERT_TRUE(aspetta("Premere un tasto per continuare . . . "));
+    ASSERT_TRUE(aspetta_modo_grezzo(padrone));
+    ASSERT_EQ(kill(figlio, numero), 0);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(ancora_vivo()) << "il segnale ignorato ha chiuso il gioco";
+    scrivi("x");
+    EXPECT_EQ(stato_finale(), 1);
+    termios dopo{};
+    ASSERT_EQ(tcgetattr(schiavo, &dopo), 0);
+    EXPECT_TRUE(stesse_impostazioni(prima, dopo));
+}
+
+INSTANTIATE_TEST_SUITE_P(Segnali, TerminaleConSegnaleIgnorato,
+                         testing::Values(segnale{"sighup", SIGHUP}, segnale{"sigint", SIGINT},
+                                         segnale{"sigterm", SIGTERM}, segnale{"sigusr1", SIGUSR1}),
+                         nome_del_segnale);
+
+extern "C" void gestore_di_chi_chiama(int /*segnale*/) {}
+
+bool stessa_azione(const struct sigaction& a, const struct sigaction& b)
+{
+    return a.sa_handler == b.sa_handler && a.sa_flags == b.sa_flags;
+}
+
+// Nello stesso processo: durante l'attesa i segnali di fine passano dal gestore del gioco, ma
+// quelli ignorati o con un gestore di chi chiama restano com'erano; dopo, tutto e' come prima.
+TEST(AttendiTasto, RimetteTerminaleESegnaliComeErano)
+{
+    int padrone = -1;
+    int schiavo = -1;
+    ASSERT_EQ(openpty(&padrone, &schiavo, nullptr, nullptr, nullptr), 0);
+    const int ingresso = dup(STDIN_FILENO);
+    ASSERT_GE(dup2(schiavo, STDIN_FILENO), 0);
+
+    struct sigaction proprio {};
+    proprio.sa_handler = gestore_di_chi_chiama;
+    sigemptyset(&proprio.sa_mask);
+    struct sigaction usr1_prima {};
+    ASSERT_EQ(sigaction(SIGUSR1, &proprio, &usr1_prima), 0);
+    sighandler_t usr2_prima = signal(SIGUSR2, SIG_IGN);
+    // Ogni azione letta e rimessa una volta: la libreria C aggiunge le sue opzioni (glibc
+    // SA_RESTORER) alla prima sigaction, e il confronto deve vedere solo quelle del gioco.
+    std::array<struct sigaction, NSIG> prima{};
+    for (int s = 1; s < NSIG; ++s) {
+        if (sigaction(s, nullptr, &prima[s]) == 0 && sigaction(s, &prima[s], nullptr) == 0) {
+            sigaction(s, nullptr, &prima[s]);
+        }
+    }
+    termios terminale_prima{};
+    ASSERT_EQ(tcgetattr(schiavo, &terminale_prima), 0);
+
+    struct sigaction term_durante {};
+    struct sigaction usr1_durante {};
+    struct sigaction usr2_durante {};
+    std::thread tasto([&] {
+        if (aspetta_modo_grezzo(padrone)) {
+            sigaction(SIGTERM, nullptr, &term_durante);
+            sigaction(SIGUSR1, nullptr, &usr1_durante);
+            sigaction(SIGUSR2, nullptr, &usr2_durante);
+        }
+        static_cast<void>(write(padrone, "k", 1));
+    });
+    attendi_tasto();
+    tasto.join();
+
+    EXPECT_NE(term_durante.sa_handler, SIG_DFL) << "SIGTERM non gestito durante l'attesa";
+    EXPECT_EQ(usr1_durante.sa_handler, gestore_di_chi_chiama);
+    EXPECT_EQ(usr2_durante.sa_handler, SIG_IGN);
+    for (int s = 1; s < NSIG; ++s) {
+        struct sigaction dopo {};
+        sigaction(s, nullptr, &dopo);
+        EXPECT_TRUE(stessa_azione(prima[s], dopo)) << "segnale " << s;
+    }
+    termios terminale_dopo{};
+    ASSERT_EQ(tcgetattr(schiavo, &terminale_dopo), 0);
+    EXPECT_TRUE(stesse_impostazioni(terminale_prima, terminale_dopo));
+
+    sigaction(SIGUSR1, &usr1_prima, nullptr);
+    signal(SIGUSR2, usr2_prima);
+    dup2(ingresso, STDIN_FILENO);
+    close(ingresso);
+    close(padrone);
+    close(schiavo);
+}
 
 }  // namespace

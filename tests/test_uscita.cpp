@@ -85,6 +85,27 @@ TEST(UscitaGuasta, OgniPuntoDelDialogoFinisceConStatoUno)
     }
 }
 
+// Il gioco sorveglia std::cout con le eccezioni solo mentre gioca: chi lo chiama ritrova la
+// maschera che aveva, dopo una sessione normale e dopo un guasto.
+TEST(UscitaGuasta, LaMascheraDelleEccezioniTornaComEra)
+{
+    cartella_temporanea cartella;
+    cartella.scrivi("vocab_IT.diz", "casa\n");
+    dentro_cartella dentro(cartella.percorso());
+    for (const std::size_t capienza : {std::size_t{1} << 20, std::size_t{10}}) {
+        uscita_catturata cattura("c a s n");
+        uscita_limitata limitata(capienza);
+        std::streambuf* prima = std::cout.rdbuf(&limitata);
+        std::cout.exceptions(std::ios::eofbit);
+        const int stato = gioca(orologio_fisso);
+        const std::ios::iostate maschera = std::cout.exceptions();
+        std::cout.exceptions(std::ios::goodbit);
+        std::cout.rdbuf(prima);
+        EXPECT_EQ(stato, capienza == 10 ? 1 : 0);
+        EXPECT_EQ(maschera, std::ios::eofbit) << "capienza " << capienza;
+    }
+}
+
 struct esito {
     int stato = -1;       // lo stato d'uscita, se il processo e' uscito da solo
     int segnale = 0;      // il segnale che l'ha chiuso, se e' andata cosi'
