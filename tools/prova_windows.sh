@@ -109,7 +109,7 @@ mkdir -p "$qui/vocab_IT.diz"
 printf 'c\n' >"$ingressi/una_c"
 gioca "$qui" "$ingressi/una_c"
 if [[ $(cat "$qui/.stato") -eq 1 && ! -s $qui/.errori ]] &&
-  grep -q 'File dizionario ./vocab_IT.diz' "$qui/.uscita"; then
+  grep -q 'File dizionario ./vocab_IT.diz non presente!!!' "$qui/.uscita"; then
   echo "cartella: ok"
 else
   echo "cartella: FALLITO (stato $(cat "$qui/.stato"))"

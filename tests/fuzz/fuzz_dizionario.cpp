@@ -34,11 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dati, std::size_t quan
     std::ofstream("vocab_IT.diz", std::ios::binary | std::ios::trunc) << contenuto;
     const int stato = gioca_con("e a i o u | s r n t e a i o u l c");
     // Con il secondo fisso il numero estratto e' noto: il gioco parte solo se la lettura di
-    // riferimento trova quella parola.
+    // riferimento trova quella parola e non comincia con un byte zero.
     std::mt19937 generatore = generatore_per(secondo_del_fuzzer);
     std::string parola;
     const bool giocabile =
-        lettura_di_riferimento(contenuto, numero_parola(generatore), parola) == lettura::trovata;
+        lettura_di_riferimento(contenuto, numero_parola(generatore), parola) == lettura::trovata &&
+        parola[0] != '\0';
     if (stato != (giocabile ? 0 : 1)) {
         std::abort();
     }
