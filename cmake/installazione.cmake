@@ -1,6 +1,7 @@
 # Installazione sui sistemi POSIX: il comando (un piccolo lanciatore), il programma in una
-# cartella privata che dipende dall'architettura, il dizionario fra i dati e la pagina di
-# manuale nella sezione 6. Le cartelle sono relative al prefisso o assolute; un pacchetto
+# cartella privata che dipende dall'architettura, il dizionario fra i dati, la pagina di
+# manuale nella sezione 6, la voce del menu dei giochi con la sua icona, i dati per i centri
+# software (AppStream) e la documentazione. Le cartelle sono relative al prefisso o assolute; un pacchetto
 # Debian le mette dove Debian mette i giochi (games, libexec/impiccato, share/games/impiccato).
 include(GNUInstallDirs)
 set(IMPICCATO_INSTALL_BINDIR "${CMAKE_INSTALL_BINDIR}"
@@ -28,3 +29,14 @@ install(FILES data/vocab_IT.diz DESTINATION "${IMPICCATO_INSTALL_DATADIR}")
 install(PROGRAMS "${CMAKE_CURRENT_BINARY_DIR}/lanciatore/impiccato"
         DESTINATION "${IMPICCATO_INSTALL_BINDIR}")
 install(FILES man/impiccato.6 DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
+
+# La voce del menu avvia il lanciatore installato con il suo percorso, cosi' non dipende dal
+# PATH (che non ha ~/.local/bin fino al prossimo accesso, ne' /usr/games per root).
+configure_file(cmake/voce_del_menu.cmake.in voce_del_menu.cmake @ONLY)
+install(SCRIPT "${CMAKE_CURRENT_BINARY_DIR}/voce_del_menu.cmake")
+configure_file(data/org.example.impiccato.metainfo.xml.in menu/org.example.impiccato.metainfo.xml
+               @ONLY)
+install(FILES data/impiccato.svg DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
+install(FILES "${CMAKE_CURRENT_BINARY_DIR}/menu/org.example.impiccato.metainfo.xml"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+install(FILES README.md data/FONTI.md DESTINATION "${CMAKE_INSTALL_DOCDIR}")

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installa il gioco con DESTDIR in una cartella temporanea, gioca una partita intera con il
 # lanciatore installato partendo da un'altra cartella (anche attraverso un collegamento
-# simbolico) e controlla la pagina di manuale. Servono groff e man (groff-base, man-db).
+# simbolico e attraverso il comando della voce del menu), controlla la pagina di manuale, la
+# voce del menu, l'icona e i dati AppStream. Servono groff, man, desktop-file-validate,
+# appstreamcli e python3 (groff-base, man-db, desktop-file-utils, appstream, python3).
 # Uso: prova_installazione.sh COMPILAZIONE SORGENTI CARTELLA_COMANDO CARTELLA_PROGRAMMA
 #      CARTELLA_DATI CARTELLA_MANUALE (le cartelle d'installazione, relative al prefisso o assolute)
 set -euo pipefail
@@ -13,8 +15,9 @@ fallito() {
   echo "FALLITO: $*"
   exit 1
 }
-for strumento in groff man; do
-  command -v "$strumento" >/dev/null || fallito "manca il comando $strumento (apt-get install groff-base man-db)"
+for strumento in groff man desktop-file-validate appstreamcli python3; do
+  command -v "$strumento" >/dev/null ||
+    fallito "manca il comando $strumento (apt-get install groff-base man-db desktop-file-utils appstream python3)"
 done
 
 temporanea=$(mktemp -d)
@@ -29,6 +32,10 @@ comando=$(installata "$3")/impiccato
 programma=$(installata "$4")/impiccato
 dizionario=$(installata "$5")/vocab_IT.diz
 manuale=$(installata "$6")/man6/impiccato.6
+condivisi=$radice$prefisso/share
+voce=$condivisi/applications/impiccato.desktop
+icona=$condivisi/icons/hicolor/scalable/apps/impiccato.svg
+metainfo=$condivisi/metainfo/org.example.impiccato.metainfo.xml
 
 DESTDIR=$radice cmake --install "$compilazione" --prefix "$prefisso" >/dev/null
 [[ ! -e $prefisso ]] || fallito "installato fuori da DESTDIR, in $prefisso"
@@ -40,12 +47,28 @@ cmp -s "$dizionario" "$sorgenti/data/vocab_IT.diz" ||
 [[ -f $manuale ]] || fallito "manca la pagina di manuale $manuale"
 [[ -z $(find "$radice" -path '*/share/*' -type f -perm -u+x) ]] || fallito "eseguibili sotto share/"
 
-# Una partita persa di sicuro (le cifre non stanno in nessuna parola del dizionario), una volta
-# col lanciatore e una attraverso un collegamento simbolico.
+# La voce del menu, l'icona, i dati AppStream e la documentazione.
+for file in "$voce" "$icona" "$metainfo" "$condivisi/doc/impiccato/README.md" "$condivisi/doc/impiccato/FONTI.md"; do
+  [[ -f $file ]] || fallito "manca $file"
+done
+desktop-file-validate "$voce" || fallito "desktop-file-validate: $voce"
+grep -qx 'Terminal=true' "$voce" || fallito "la voce del menu non apre un terminale"
+appstreamcli validate --no-net --pedantic "$metainfo" >"$temporanea/appstream" 2>&1 ||
+  fallito "appstreamcli: $(cat "$temporanea/appstream")"
+! grep -qE '^[EWI]:' "$temporanea/appstream" || fallito "appstreamcli: $(cat "$temporanea/appstream")"
+python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' "$icona" ||
+  fallito "l'icona non e' un file XML valido"
+# Il comando della voce del menu e' il lanciatore installato, con il suo percorso assoluto.
+esegui=$(sed -n 's/^Exec=//p' "$voce")
+[[ $esegui == "$prefisso/"* ]] || fallito "Exec non e' un percorso sotto il prefisso: $esegui"
+[[ $radice$esegui -ef $comando ]] || fallito "Exec non e' il lanciatore installato: $esegui"
+
+# Una partita persa di sicuro (le cifre non stanno in nessuna parola del dizionario), col
+# lanciatore, attraverso un collegamento simbolico e con il comando della voce del menu.
 ln -s "$comando" "$temporanea/collegamento"
 altrove=$temporanea/altrove
 mkdir -p "$altrove"
-for lanciatore in "$comando" "$temporanea/collegamento"; do
+for lanciatore in "$comando" "$temporanea/collegamento" "$radice$esegui"; do
   stato=0
   (cd "$altrove" && printf '0 1 2 3 4 5 6 7\nn\n' | "$lanciatore" >"$temporanea/uscita" 2>"$temporanea/errori") ||
     stato=$?
@@ -59,6 +82,37 @@ for lanciatore in "$comando" "$temporanea/collegamento"; do
   [[ $lunghezza -eq ${#parola} ]] || fallito "lunghezza annunciata $lunghezza, parola di ${#parola}"
   [[ -z $(ls -A "$altrove") ]] || fallito "il gioco ha lasciato file nella cartella di partenza"
 done
+
+# Come dal menu, in un terminale: senza dizionario il comando della voce aspetta un tasto
+# prima di chiudersi, cosi' la finestra non sparisce prima che il giocatore legga.
+mv "$dizionario" "$dizionario.via"
+python3 - "$radice$esegui" "$altrove" <<'PY' || fallito "la voce del menu in un terminale non aspetta il tasto"
+import os, pty, select, sys, time
+comando, cartella = sys.argv[1], sys.argv[2]
+figlio, terminale = pty.fork()
+if figlio == 0:
+    os.chdir(cartella)
+    os.execv(comando, [comando])
+schermo = b""
+fine = time.time() + 60
+while b"Premere un tasto per continuare" not in schermo and time.time() < fine:
+    if select.select([terminale], [], [], 0.1)[0]:
+        schermo += os.read(terminale, 4096)
+if b"non presente!!!" not in schermo:
+    sys.exit("nessun messaggio: %r" % schermo)
+time.sleep(0.3)
+if os.waitpid(figlio, os.WNOHANG)[0] != 0:
+    sys.exit("finito senza aspettare il tasto")
+os.write(terminale, b"x")
+fine = time.time() + 30
+while time.time() < fine:
+    finito, stato = os.waitpid(figlio, os.WNOHANG)
+    if finito:
+        sys.exit(0 if os.waitstatus_to_exitcode(stato) == 1 else "stato %d" % stato)
+    time.sleep(0.05)
+sys.exit("il tasto non chiude il gioco")
+PY
+mv "$dizionario.via" "$dizionario"
 
 # La pagina di manuale si impagina senza avvisi.
 groff -ww -man -Tutf8 "$manuale" >/dev/null 2>"$temporanea/avvisi"
