@@ -114,8 +114,15 @@ TEST_P(LeggiParolaSenzaParole, RestituisceFalseELasciaLaParola)
     EXPECT_EQ(parola, "prima");
 }
 
+std::string nome_del_vuoto(const testing::TestParamInfo<std::string>& info)
+{
+    const std::array<const char*, 3> nomi = {"file_vuoto", "solo_bianchi", "settantamila_a_capo"};
+    return nomi.at(info.index);
+}
+
 INSTANTIATE_TEST_SUITE_P(Vuoti, LeggiParolaSenzaParole,
-                         testing::Values("", " \r\n\t\v\f", std::string(70000, '\n')));
+                         testing::Values("", " \r\n\t\v\f", std::string(70000, '\n')),
+                         nome_del_vuoto);
 
 // Dizionari casuali, con bianchi misti, parole lunghe e ogni byte da 1 a 255: la lettura
 // deve dare sempre la stessa parola dell'operatore >>.
@@ -297,12 +304,12 @@ INSTANTIATE_TEST_SUITE_P(
                     lettura_guasta{"prima_della_prima_parola", "\n\n   uno due", 3, 1},
                     lettura_guasta{"dentro_la_parola_estratta", dieci, 9, 3},
                     lettura_guasta{"dentro_una_parola_saltata", dieci, 14, 7},
-                    lettura_guasta{"alla_fine_del_file_oltre_l_ultima", dieci, dieci.size(), 25},
-                    lettura_guasta{"al_confine_dei_blocchi_dentro_la_parola", a_cavallo, 65536, 1},
-                    lettura_guasta{"dopo_il_confine_dentro_la_parola", a_cavallo, 65536 + 3, 1},
+                    lettura_guasta{"alla_fine_del_file", dieci, dieci.size(), 25},
+                    lettura_guasta{"confine_dei_blocchi", a_cavallo, 65536, 1},
+                    lettura_guasta{"dopo_il_confine", a_cavallo, 65536 + 3, 1},
                     lettura_guasta{"dopo_64_kib", dizionario_numerato(), 65536 + 100, 60448},
-                    lettura_guasta{"parola_cercata_nel_terzo_blocco", dizionario_numerato(),
-                                   2 * 65536 + 7, 30000}),
+                    lettura_guasta{"nel_terzo_blocco", dizionario_numerato(), 2 * 65536 + 7,
+                                   30000}),
     [](const testing::TestParamInfo<lettura_guasta>& info) {
         return std::string(info.param.nome);
     });
@@ -357,7 +364,7 @@ void PrintTo(const dizionario_inservibile& valore, std::ostream* os)
 
 class EstraiParolaSenzaDizionario : public testing::TestWithParam<dizionario_inservibile> {};
 
-TEST_P(EstraiParolaSenzaDizionario, LoDiceAspettaERestituisceFalse)
+TEST_P(EstraiParolaSenzaDizionario, LoDiceEAspetta)
 {
     cartella_temporanea cartella;
     GetParam().prepara(cartella);

@@ -76,7 +76,7 @@ void PrintTo(const riga_d_avvio& valore, std::ostream* os)
 class RigaDAvvio : public testing::TestWithParam<riga_d_avvio> {};
 
 // I numeri attesi vengono da un'altra implementazione di MT19937, non da questo programma.
-TEST_P(RigaDAvvio, EQuellaDelSecondoEGiocaLaParolaDelPrimoNumero)
+TEST_P(RigaDAvvio, DelSecondoEDellaParola)
 {
     cartella_temporanea cartella;
     cartella.scrivi("vocab_IT.diz", dizionario_numerato());

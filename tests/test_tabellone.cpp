@@ -67,7 +67,14 @@ TEST_P(DisegnaOminoFuoriScala, NonScriveNiente)
     EXPECT_EQ(cattura.testo(), "segno");
 }
 
-INSTANTIATE_TEST_SUITE_P(Estremi, DisegnaOminoFuoriScala, testing::Values(-1, 9, INT_MIN, INT_MAX));
+std::string nome_dello_stadio(const testing::TestParamInfo<int>& info)
+{
+    const std::array<const char*, 4> nomi = {"meno_uno", "nove", "int_min", "int_max"};
+    return nomi.at(info.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(Estremi, DisegnaOminoFuoriScala, testing::Values(-1, 9, INT_MIN, INT_MAX),
+                         nome_dello_stadio);
 
 struct mossa {
     const char* nome;
@@ -86,7 +93,7 @@ void PrintTo(const mossa& valore, std::ostream* os)
 
 class StampaLettere : public testing::TestWithParam<mossa> {};
 
-TEST_P(StampaLettere, ScriveLaRigaContaLePosizioniEDiceSeLaLetteraCompare)
+TEST_P(StampaLettere, RigaEsatteEPresenza)
 {
     const mossa& m = GetParam();
     std::string lettere(26, '\0');

@@ -212,7 +212,7 @@ void PrintTo(const tasto& t, std::ostream* os)
 
 class TerminaleSenzaDizionario : public Terminale, public testing::WithParamInterface<tasto> {};
 
-TEST_P(TerminaleSenzaDizionario, AspettaUnTastoSenzaInvioEFinisceConStatoUno)
+TEST_P(TerminaleSenzaDizionario, UnTastoSenzaInvio)
 {
     avvia();
     ASSERT_TRUE(aspetta("File dizionario ./vocab_IT.diz non presente!!!"));
@@ -281,7 +281,7 @@ const std::vector<segnale> segnali_di_fine = {
 class TerminaleChiusoDaUnSegnale : public Terminale, public testing::WithParamInterface<segnale> {};
 
 // Chi chiude il gioco con kill o chiudendo la finestra ritrova il terminale com'era.
-TEST_P(TerminaleChiusoDaUnSegnale, RimetteIlTerminaleEFinisceConQuelSegnale)
+TEST_P(TerminaleChiusoDaUnSegnale, RimetteIlTerminale)
 {
     avvia();
     ASSERT_TRUE(aspetta("Premere un tasto per continuare . . . "));

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Costruisce il pacchetto Debian da una copia pulita del ramo attuale, lo passa a lintian, lo
-# installa, gioca una partita con /usr/games/impiccato da un'altra cartella, cerca la pagina di
-# manuale e lo rimuove con --purge, controllando che non resti nessun file installato.
+# installa, gioca una partita con /usr/games/impiccato da un'altra cartella, controlla la
+# pagina di manuale, la voce del menu, l'icona, i dati AppStream e la documentazione, lo
+# rimuove con --purge controllando che non resti nessun file installato, poi lancia i suoi
+# test da installato (autopkgtest -- null) e lo rimuove di nuovo.
 # Installa e rimuove davvero: va lanciato come root su una macchina usa e getta (la CI).
-# Servono dpkg-dev, debhelper, lintian e quello che chiede debian/control (apt-get build-dep .).
+# Servono dpkg-dev, debhelper, lintian, autopkgtest, desktop-file-utils, appstream e quello
+# che chiede debian/control (apt-get build-dep .).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,9 +15,9 @@ fallito() {
   exit 1
 }
 [[ $(id -u) -eq 0 ]] || fallito "serve root per installare il pacchetto"
-for strumento in dpkg-buildpackage dh lintian man; do
+for strumento in dpkg-buildpackage dh lintian man autopkgtest desktop-file-validate appstreamcli; do
   command -v "$strumento" >/dev/null ||
-    fallito "manca il comando $strumento (apt-get install dpkg-dev debhelper lintian man-db)"
+    fallito "manca il comando $strumento (apt-get install dpkg-dev debhelper lintian man-db autopkgtest desktop-file-utils appstream)"
 done
 ! dpkg-query -W impiccato >/dev/null 2>&1 || fallito "impiccato e' gia' installato: la prova lo rimuoverebbe"
 
@@ -36,11 +39,12 @@ dpkg-deb -c "$deb"
 
 echo "== lintian"
 stato_lintian=0
-lintian --fail-on error,warning --info --pedantic "$changes" >"$temporanea/lintian.log" 2>&1 || stato_lintian=$?
+lintian -EvIL +pedantic --fail-on error,warning,info,pedantic,experimental "$changes" \
+  >"$temporanea/lintian.log" 2>&1 || stato_lintian=$?
 grep -v 'running with root privileges' "$temporanea/lintian.log" || true
 [[ $stato_lintian -eq 0 ]] || fallito "lintian: stato $stato_lintian"
-! grep -qE '^[EW]:' "$temporanea/lintian.log" || fallito "lintian ha errori o avvisi"
-echo "lintian: nessun errore, nessun avviso"
+! grep -qE '^[EWIPX]:' "$temporanea/lintian.log" || fallito "lintian ha segnalazioni"
+echo "lintian -EvIL +pedantic: nessuna segnalazione"
 
 echo "== installazione e partita"
 dpkg -i "$deb"
@@ -60,6 +64,16 @@ grep -qx -- "$parola" /usr/share/games/impiccato/vocab_IT.diz ||
 pagina=$(man -w 6 impiccato) || fallito "man -w 6 impiccato non trova la pagina"
 echo "pagina di manuale: $pagina"
 [[ $pagina == /usr/share/man/man6/impiccato.6.gz ]] || fallito "pagina inattesa: $pagina"
+voce=/usr/share/applications/impiccato.desktop
+for file in "$voce" /usr/share/icons/hicolor/scalable/apps/impiccato.svg \
+  /usr/share/metainfo/org.example.impiccato.metainfo.xml /usr/share/doc/impiccato/FONTI.md; do
+  [[ -f $file ]] || fallito "manca $file"
+done
+ls /usr/share/doc/impiccato/README.md* >/dev/null || fallito "manca il README in /usr/share/doc/impiccato"
+desktop-file-validate "$voce" || fallito "desktop-file-validate $voce"
+[[ $(sed -n 's/^Exec=//p' "$voce") == /usr/games/impiccato ]] || fallito "Exec non e' /usr/games/impiccato"
+appstreamcli validate --no-net --pedantic /usr/share/metainfo/org.example.impiccato.metainfo.xml ||
+  fallito "appstreamcli validate"
 
 echo "== rimozione"
 dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|' | grep -v '/$' >"$temporanea/file"
@@ -75,4 +89,13 @@ done <"$temporanea/file"
 for cartella in /usr/libexec/impiccato /usr/share/games/impiccato /usr/share/doc/impiccato; do
   [[ ! -e $cartella ]] || fallito "rimasta la cartella $cartella"
 done
+
+echo "== autopkgtest (i test del pacchetto installato)"
+# Stato 0: tutti i test passati; 2 vorrebbe dire qualche test saltato, 8 nessun test.
+stato=0
+autopkgtest "$deb" "$temporanea/impiccato" -- null >"$temporanea/autopkgtest.log" 2>&1 || stato=$?
+cat "$temporanea/autopkgtest.log"
+dpkg --purge impiccato >/dev/null
+[[ $stato -eq 0 ]] || fallito "autopkgtest: stato $stato"
+grep -qE '^partita +PASS' "$temporanea/autopkgtest.log" || fallito "autopkgtest: il test partita non e' passato"
 echo "pacchetto: tutto in ordine"
