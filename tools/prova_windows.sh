@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Compila il gioco per Windows con MinGW-w64, ne controlla le DLL importate, gioca sotto Wine
-# tutti i dialoghi di tests/dialoghi e controlla lo zip per i giocatori.
-# Servono g++-mingw-w64-x86-64-posix, wine, wine64, unzip e i sorgenti di GoogleTest
-# (googletest, in /usr/src/googletest).
+# Compila il gioco per Windows con MinGW-w64, ne controlla le DLL importate e le risorse
+# (icona, versione, manifesto), gioca sotto Wine tutti i dialoghi di tests/dialoghi, controlla
+# lo zip per i giocatori (file, a capo CR LF, sorgenti del commit, nessun file scritto dal gioco)
+# e che due costruzioni da copie pulite diano gli stessi byte.
+# Servono g++-mingw-w64-x86-64-posix, wine, wine64, unzip, librsvg2-bin, icoutils, python3 e i
+# sorgenti di GoogleTest (googletest, in /usr/src/googletest).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sorgenti=$PWD
@@ -11,9 +13,9 @@ fallito() {
   echo "FALLITO: $*"
   exit 1
 }
-for comando in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump wine unzip; do
+for comando in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump wine unzip wrestool rsvg-convert; do
   command -v "$comando" >/dev/null ||
-    fallito "manca il comando $comando (apt-get install g++-mingw-w64-x86-64-posix wine wine64 unzip)"
+    fallito "manca il comando $comando (apt-get install g++-mingw-w64-x86-64-posix wine wine64 unzip icoutils librsvg2-bin)"
 done
 
 echo "== compilazione per Windows"
@@ -178,26 +180,93 @@ for prova in test_tabellone test_dizionario; do
   fi
 done
 
+echo "== risorse del programma: icona, versione, manifesto"
+wrestool -l "$exe"
+for tipo in 'type=icon' 'type=group_icon' 'type=version' '--type=24 '; do
+  wrestool -l "$exe" | grep -qF -- "$tipo" || fallito "impiccato.exe non ha la risorsa $tipo"
+done
+(cd "$temporanea" && wine "$sorgenti/build-windows-test/tests/leggi_risorse.exe" "$exe" \
+  >"$ingressi/risorse" 2>&1) || true
+tr -d '\r' <"$ingressi/risorse" >"$ingressi/risorse.lf"
+cat "$ingressi/risorse.lf"
+for atteso in "ProductName=Impiccato" "FileVersion=$versione" "ProductVersion=$versione" \
+  "OriginalFilename=impiccato.exe" "icone=1" "manifesto=presente"; do
+  grep -qxF -- "$atteso" "$ingressi/risorse.lf" || fallito "sotto Wine manca $atteso"
+done
+grep -qE '^FileDescription=.+' "$ingressi/risorse.lf" || fallito "sotto Wine manca FileDescription"
+grep -qE '^LegalCopyright=Copyright .+' "$ingressi/risorse.lf" || fallito "sotto Wine manca LegalCopyright"
+
 echo "== lo zip"
 unzip -l "$zip"
 radice=impiccato-$versione-win64
+radice_sorgenti=impiccato-$versione-sorgenti
 elenco=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
-[[ $elenco == "$radice/ $radice/LEGGIMI.txt $radice/LICENSE.txt $radice/impiccato.exe $radice/vocab_IT.diz " ||
-  $elenco == "$radice/LEGGIMI.txt $radice/LICENSE.txt $radice/impiccato.exe $radice/vocab_IT.diz " ]] ||
-  fallito "lo zip contiene: $elenco"
+atteso=""
+for nome in AVVISI_TERZE_PARTI.txt CREDITI.txt LEGGIMI.txt LICENSE.txt impiccato.exe \
+  "$radice_sorgenti.zip" vocab_IT.diz; do
+  atteso+="$radice/$nome "
+done
+[[ $elenco == "$atteso" ]] || fallito "lo zip contiene: $elenco"
 unzip -q "$zip" -d "$temporanea/zip"
 cartella_zip=$temporanea/zip/$radice
 cmp -s "$cartella_zip/vocab_IT.diz" data/vocab_IT.diz || fallito "il dizionario dello zip non e' data/vocab_IT.diz"
-cmp -s "$cartella_zip/LICENSE.txt" LICENSE || fallito "la licenza dello zip non e' LICENSE"
-in_linux "$cartella_zip/LEGGIMI.txt" >/dev/null || fallito "LEGGIMI.txt non ha gli a capo di Windows"
-# Una partita persa di sicuro con il programma e il dizionario dello zip.
+cmp -s "$cartella_zip/impiccato.exe" "$exe" || fallito "il programma dello zip non e' quello compilato"
+# Ogni testo con gli a capo di Windows, uguale al suo originale.
+for coppia in LEGGIMI.txt:data/LEGGIMI.txt CREDITI.txt:data/CREDITI.txt \
+  AVVISI_TERZE_PARTI.txt:data/AVVISI_TERZE_PARTI.txt LICENSE.txt:LICENSE; do
+  nome=${coppia%%:*}
+  originale=${coppia#*:}
+  in_linux "$cartella_zip/$nome" >"$temporanea/testo" || fallito "$nome non ha gli a capo di Windows"
+  cmp -s "$temporanea/testo" "$originale" || fallito "$nome non e' $originale"
+done
+# LEGGIMI nomina ogni file della cartella.
+for nome in $(unzip -Z1 "$zip" | sed -n "s|^$radice/||p"); do
+  grep -qF -- "$nome" data/LEGGIMI.txt || fallito "LEGGIMI.txt non nomina $nome"
+done
+# I sorgenti: esattamente i file dell'ultimo commit, uguali.
+unzip -q "$cartella_zip/$radice_sorgenti.zip" -d "$temporanea/sorgenti"
+diff <(git ls-files | sort) <(cd "$temporanea/sorgenti/$radice_sorgenti" && find . -type f | sed 's|^\./||' | sort) ||
+  fallito "i sorgenti dello zip non sono i file del commit"
+while read -r file; do
+  cmp -s <(git show "HEAD:$file") "$temporanea/sorgenti/$radice_sorgenti/$file" ||
+    fallito "sorgente diverso dal commit: $file"
+done < <(git ls-files)
+
+# Una partita persa di sicuro con il programma e il dizionario dello zip; poi nella cartella
+# e nel disco C: di Wine non c'e' nessun file nuovo (per togliere il gioco basta la cartella).
 printf '0 1 2 3 4 5 6 7\r\nn\r\n' >"$ingressi/sconfitta"
+touch "$temporanea/prima_della_partita"
+sleep 1
 gioca "$cartella_zip" "$ingressi/sconfitta" "$cartella_zip/impiccato.exe"
 [[ $(cat "$cartella_zip/.stato") -eq 0 && ! -s $cartella_zip/.errori ]] || fallito "partita dallo zip: stato $(cat "$cartella_zip/.stato")"
 parola=$(in_linux "$cartella_zip/.uscita" | sed -n 's/^La parola era: //p')
 grep -qx -- "$parola" data/vocab_IT.diz || fallito "la parola '$parola' non e' nel dizionario"
 echo "partita dallo zip: ok (la parola era $parola)"
 echo "riga d'avvio: $(in_linux "$cartella_zip/.uscita" | head -c 140)"
+nuovi=$(find "$cartella_zip" "$WINEPREFIX/drive_c" -newer "$temporanea/prima_della_partita" \
+  -not -name '.uscita' -not -name '.errori' -not -name '.stato' -not -type d)
+[[ -z $nuovi ]] || fallito "il gioco ha scritto file: $nuovi"
+echo "nessun file scritto fuori dalle redirezioni della prova"
+
+echo "== due costruzioni da copie pulite: stessi byte"
+for copia in uno "due/in/un/percorso/piu/lungo"; do
+  git clone -q . "$temporanea/copie/$copia"
+done
+(cd "$temporanea/copie/uno" && umask 0022 && TZ=UTC cmake --preset windows >/dev/null &&
+  TZ=UTC cmake --build --preset windows --target package >/dev/null)
+sleep 2
+(cd "$temporanea/copie/due/in/un/percorso/piu/lungo" && umask 0077 && TZ=Pacific/Kiritimati cmake --preset windows >/dev/null &&
+  TZ=Pacific/Kiritimati cmake --build --preset windows --target package >/dev/null)
+for file in impiccato.exe "impiccato-$versione-win64.zip"; do
+  uno=$(sha256sum <"$temporanea/copie/uno/build-windows/$file" | cut -d' ' -f1)
+  due=$(sha256sum <"$temporanea/copie/due/in/un/percorso/piu/lungo/build-windows/$file" | cut -d' ' -f1)
+  echo "$file: $uno / $due"
+  if [[ $uno != "$due" ]]; then
+    command -v diffoscope >/dev/null && diffoscope --text - "$temporanea/copie/uno/build-windows/$file" \
+      "$temporanea/copie/due/in/un/percorso/piu/lungo/build-windows/$file" | head -100
+    fallito "$file diverso fra le due costruzioni"
+  fi
+done
 
 ((falliti == 0)) || fallito "$falliti prove sotto Wine"
 echo "windows: tutto in ordine"
