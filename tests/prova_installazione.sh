@@ -86,32 +86,8 @@ done
 # Come dal menu, in un terminale: senza dizionario il comando della voce aspetta un tasto
 # prima di chiudersi, cosi' la finestra non sparisce prima che il giocatore legga.
 mv "$dizionario" "$dizionario.via"
-python3 - "$radice$esegui" "$altrove" <<'PY' || fallito "la voce del menu in un terminale non aspetta il tasto"
-import os, pty, select, sys, time
-comando, cartella = sys.argv[1], sys.argv[2]
-figlio, terminale = pty.fork()
-if figlio == 0:
-    os.chdir(cartella)
-    os.execv(comando, [comando])
-schermo = b""
-fine = time.time() + 60
-while b"Premere un tasto per continuare" not in schermo and time.time() < fine:
-    if select.select([terminale], [], [], 0.1)[0]:
-        schermo += os.read(terminale, 4096)
-if b"non presente!!!" not in schermo:
-    sys.exit("nessun messaggio: %r" % schermo)
-time.sleep(0.3)
-if os.waitpid(figlio, os.WNOHANG)[0] != 0:
-    sys.exit("finito senza aspettare il tasto")
-os.write(terminale, b"x")
-fine = time.time() + 30
-while time.time() < fine:
-    finito, stato = os.waitpid(figlio, os.WNOHANG)
-    if finito:
-        sys.exit(0 if os.waitstatus_to_exitcode(stato) == 1 else "stato %d" % stato)
-    time.sleep(0.05)
-sys.exit("il tasto non chiude il gioco")
-PY
+python3 "$(dirname "$0")/attesa_del_tasto.py" "$altrove" "$radice$esegui" ||
+  fallito "la voce del menu in un terminale non aspetta il tasto"
 mv "$dizionario.via" "$dizionario"
 
 # La pagina di manuale si impagina senza avvisi.

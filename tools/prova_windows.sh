@@ -120,43 +120,7 @@ fi
 
 echo "== dizionario mancante in una console (uno pseudo-terminale per Wine)"
 mkdir -p "$temporanea/console"
-if python3 - "$exe" "$temporanea/console" <<'PY'; then
-import os, pty, re, select, sys, time
-programma, cartella = sys.argv[1], sys.argv[2]
-figlio, terminale = pty.fork()
-if figlio == 0:
-    os.chdir(cartella)
-    os.execvp("wine", ["wine", programma])
-schermo = b""
-def leggi(secondi, fino_a=None):
-    global schermo
-    fine = time.time() + secondi
-    while time.time() < fine:
-        # La console di Wine muove il cursore invece di scrivere gli spazi.
-        if fino_a and fino_a in re.sub(rb"\x1b\[[0-9;?]*[a-zA-Z]|\s", b"", schermo):
-            return True
-        if select.select([terminale], [], [], 0.1)[0]:
-            try:
-                schermo += os.read(terminale, 4096)
-            except OSError:
-                return False
-    return False
-if not leggi(60, b"Premereuntastopercontinuare"):
-    sys.exit("la richiesta del tasto non compare")
-leggi(2)
-if os.waitpid(figlio, os.WNOHANG)[0] != 0:
-    sys.exit("finito senza aspettare il tasto")
-os.write(terminale, b"x")
-fine = time.time() + 30
-while time.time() < fine:
-    finito, stato = os.waitpid(figlio, os.WNOHANG)
-    if finito:
-        codice = os.waitstatus_to_exitcode(stato)
-        sys.exit(0 if codice == 1 else "stato %d invece di 1" % codice)
-    leggi(0.1)
-os.kill(figlio, 9)
-sys.exit("il tasto non chiude il programma")
-PY
+if python3 tests/attesa_del_tasto.py "$temporanea/console" wine "$exe"; then
   echo "console: aspetta un tasto e finisce con stato 1"
 else
   echo "console: FALLITO"
