@@ -164,12 +164,9 @@ echo "== lo zip"
 unzip -l "$zip"
 radice=impiccato-$versione-win64
 radice_sorgenti=impiccato-$versione-sorgenti
-elenco=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
-atteso=""
-for nome in AVVISI_TERZE_PARTI.txt CREDITI.txt LEGGIMI.txt LICENSE.txt impiccato.exe \
-  "$radice_sorgenti.zip" vocab_IT.diz; do
-  atteso+="$radice/$nome "
-done
+elenco=$(unzip -Z1 "$zip" | LC_ALL=C sort | tr '\n' ' ')
+atteso=$(printf "$radice/%s\n" AVVISI_TERZE_PARTI.txt CREDITI.txt LEGGIMI.txt LICENSE.txt \
+  impiccato.exe "$radice_sorgenti.zip" vocab_IT.diz | LC_ALL=C sort | tr '\n' ' ')
 [[ $elenco == "$atteso" ]] || fallito "lo zip contiene: $elenco"
 unzip -q "$zip" -d "$temporanea/zip"
 cartella_zip=$temporanea/zip/$radice
