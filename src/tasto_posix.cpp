@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -20,12 +21,8 @@ constexpr std::array<int, 9> segnali_innocui = {SIGKILL,  SIGSTOP, SIGCHLD, SIGC
 
 bool chiude_il_processo(int segnale)
 {
-    for (const int innocuo : segnali_innocui) {
-        if (segnale == innocuo) {
-            return false;
-        }
-    }
-    return true;
+    return std::find(segnali_innocui.begin(), segnali_innocui.end(), segnale) ==
+           segnali_innocui.end();
 }
 
 termios originale{};
