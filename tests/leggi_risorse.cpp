@@ -55,8 +55,8 @@ int wmain(int argc, wchar_t** argv)
     }
     std::printf("icone=%u\n", ExtractIconExW(argv[1], -1, nullptr, nullptr, 0));
     HMODULE programma = LoadLibraryExW(argv[1], nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    const bool manifesto =
-        programma != nullptr && FindResourceW(programma, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)) != nullptr;
+    const bool manifesto = programma != nullptr && FindResourceW(programma, MAKEINTRESOURCEW(1),
+                                                                 MAKEINTRESOURCEW(24)) != nullptr;
     std::printf("manifesto=%s\n", manifesto ? "presente" : "assente");
     return 0;
 }

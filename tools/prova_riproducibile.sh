@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Costruisce il pacchetto Debian due volte, da due copie pulite in cartelle diverse, con fuso
-# orario, lingua e umask diversi e in due momenti diversi, e controlla che i .deb siano uguali
-# byte per byte; se non lo sono, mostra che cosa cambia (diffoscope, se c'e', altrimenti il
-# confronto dei contenuti estratti). Controlla anche che la voce di debian/changelog, da cui
-# viene SOURCE_DATE_EPOCH, non sia piu' recente dell'ultimo commit.
+# orario, lingua, umask e (da root) utente diversi e in due momenti diversi, e controlla che i
+# .deb siano uguali byte per byte; se non lo sono, mostra che cosa cambia (diffoscope, se c'e',
+# altrimenti il confronto dei contenuti estratti). Controlla anche che la voce di
+# debian/changelog, da cui viene SOURCE_DATE_EPOCH, non sia piu' recente dell'ultimo commit.
 # Servono dpkg-dev, debhelper e quello che chiede debian/control (apt-get build-dep .).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,26 +23,41 @@ echo "voce: $(date -u -d "@$data_voce"), ultimo commit: $(date -u -d "@$data_com
 temporanea=$(mktemp -d)
 trap 'rm -rf "$temporanea"' EXIT
 
-# costruisci CARTELLA FUSO LINGUA UMASK: una copia pulita in CARTELLA, il pacchetto accanto.
+# costruisci CARTELLA FUSO LINGUA UMASK [UTENTE]: una copia pulita in CARTELLA, il pacchetto
+# accanto, costruito dall'utente dato (o da chi lancia la prova).
 costruisci() {
-  local cartella=$1 fuso=$2 lingua=$3 maschera=$4
+  local cartella=$1 fuso=$2 lingua=$3 maschera=$4 utente=${5:-}
+  local comando=(env TZ="$fuso" LANG="$lingua" LC_ALL="$lingua" DEB_BUILD_OPTIONS=nocheck
+    dpkg-buildpackage -us -uc -b)
   mkdir -p "$(dirname "$cartella")"
   git clone -q . "$cartella"
+  if [[ -n $utente ]]; then
+    chown -R "$utente" "$(dirname "$cartella")"
+    comando=(runuser -u "$utente" -- "${comando[@]}")
+  fi
   (
     cd "$cartella"
     umask "$maschera"
-    env TZ="$fuso" LANG="$lingua" LC_ALL="$lingua" DEB_BUILD_OPTIONS=nocheck \
-      dpkg-buildpackage -us -uc -b >"$cartella.log" 2>&1
+    "${comando[@]}" >"$cartella.log" 2>&1
   ) || {
     tail -40 "$cartella.log"
     fallito "dpkg-buildpackage in $cartella"
   }
 }
 
+# Da root la seconda costruzione la fa un altro utente (Rules-Requires-Root: no), creato qui.
+altro_utente=""
+if [[ $(id -u) -eq 0 ]] && command -v runuser >/dev/null && command -v useradd >/dev/null; then
+  altro_utente=impiccato-riproduci
+  id "$altro_utente" >/dev/null 2>&1 || useradd --system --no-create-home "$altro_utente"
+fi
+
 echo "== due costruzioni"
 costruisci "$temporanea/a/impiccato" UTC C.UTF-8 0022
 sleep 2  # un altro secondo, perche' si veda un'ora della costruzione finita nel pacchetto
-costruisci "$temporanea/un/percorso/molto/piu/lungo/impiccato" Pacific/Kiritimati it_IT.UTF-8 0077
+chmod 755 "$temporanea"
+costruisci "$temporanea/un/percorso/molto/piu/lungo/impiccato" Pacific/Kiritimati it_IT.UTF-8 0077 \
+  "$altro_utente"
 
 diversi=0
 for deb in "$temporanea"/a/*.deb; do
