@@ -308,7 +308,11 @@ class TerminaleConSegnaleIgnorato : public Terminale,
 TEST_P(TerminaleConSegnaleIgnorato, NonChiudeLAttesa)
 {
     const int numero = GetParam().numero;
-    avvia([numero] { signal(numero, SIG_IGN); });
+    avvia([numero] {
+        if (signal(numero, SIG_IGN) == SIG_ERR) {
+            _exit(127);
+        }
+    });
     ASSERT_TRUE(aspetta("Premere un tasto per continuare . . . "));
     ASSERT_TRUE(aspetta_modo_grezzo(padrone));
     ASSERT_EQ(kill(figlio, numero), 0);
@@ -387,7 +391,7 @@ TEST(AttendiTasto, RimetteTerminaleESegnaliComeErano)
     EXPECT_TRUE(stesse_impostazioni(terminale_prima, terminale_dopo));
 
     sigaction(SIGUSR1, &usr1_prima, nullptr);
-    signal(SIGUSR2, usr2_prima);
+    EXPECT_NE(signal(SIGUSR2, usr2_prima), SIG_ERR);
     dup2(ingresso, STDIN_FILENO);
     close(ingresso);
     close(padrone);
