@@ -217,7 +217,7 @@ TEST_P(TerminaleSenzaDizionario, UnTastoSenzaInvio)
     avvia();
     ASSERT_TRUE(aspetta("File dizionario ./vocab_IT.diz non presente!!!"));
     ASSERT_TRUE(aspetta("Premere un tasto per continuare . . . "));
-    ASSERT_TRUE(aspetta_modo_grezzo(padrone)) << "il terminale non e' passato in modo grezzo";
+    ASSERT_TRUE(aspetta_modo_grezzo(schiavo)) << "il terminale non e' passato in modo grezzo";
     ASSERT_TRUE(ancora_vivo());
 
     scrivi(GetParam().byte);  // un tasto solo, senza Invio
@@ -239,7 +239,7 @@ TEST_F(Terminale, ITastiPremutiPrimaDellaRichiestaSonoScartati)
     scrivi("x");
     avvia();
     ASSERT_TRUE(aspetta("Premere un tasto per continuare . . . "));
-    ASSERT_TRUE(aspetta_modo_grezzo(padrone));
+    ASSERT_TRUE(aspetta_modo_grezzo(schiavo));
     std::this_thread::sleep_for(200ms);
     EXPECT_TRUE(ancora_vivo()) << "il tasto premuto prima ha chiuso l'attesa";
     scrivi("y");
@@ -285,7 +285,7 @@ TEST_P(TerminaleChiusoDaUnSegnale, RimetteIlTerminale)
 {
     avvia();
     ASSERT_TRUE(aspetta("Premere un tasto per continuare . . . "));
-    ASSERT_TRUE(aspetta_modo_grezzo(padrone)) << "il terminale non e' passato in modo grezzo";
+    ASSERT_TRUE(aspetta_modo_grezzo(schiavo)) << "il terminale non e' passato in modo grezzo";
 
     ASSERT_EQ(kill(figlio, GetParam().numero), 0);
     const int stato = fine();
@@ -314,7 +314,7 @@ TEST_P(TerminaleConSegnaleIgnorato, NonChiudeLAttesa)
         }
     });
     ASSERT_TRUE(aspetta("Premere un tasto per continuare . . . "));
-    ASSERT_TRUE(aspetta_modo_grezzo(padrone));
+    ASSERT_TRUE(aspetta_modo_grezzo(schiavo));
     ASSERT_EQ(kill(figlio, numero), 0);
     std::this_thread::sleep_for(200ms);
     EXPECT_TRUE(ancora_vivo()) << "il segnale ignorato ha chiuso il gioco";
@@ -368,7 +368,7 @@ TEST(AttendiTasto, RimetteTerminaleESegnaliComeErano)
     struct sigaction usr1_durante {};
     struct sigaction usr2_durante {};
     std::thread tasto([&] {
-        if (aspetta_modo_grezzo(padrone)) {
+        if (aspetta_modo_grezzo(schiavo)) {
             sigaction(SIGTERM, nullptr, &term_durante);
             sigaction(SIGUSR1, nullptr, &usr1_durante);
             sigaction(SIGUSR2, nullptr, &usr2_durante);
