@@ -144,6 +144,13 @@ for prova in test_tabellone test_dizionario; do
   fi
 done
 
+echo "== protezioni dell'intestazione PE"
+caratteristiche=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n '/^DllCharacteristics/,/^SizeOf/p')
+for protezione in HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT; do
+  grep -qw "$protezione" <<<"$caratteristiche" || fallito "impiccato.exe senza $protezione"
+done
+echo "HIGH_ENTROPY_VA, DYNAMIC_BASE, NX_COMPAT"
+
 echo "== risorse del programma: icona, versione, manifesto"
 wrestool -l "$exe"
 for tipo in 'type=icon' 'type=group_icon' 'type=version' '--type=24 '; do
