@@ -47,9 +47,11 @@ costruisci() {
 
 # Da root la seconda costruzione la fa un altro utente (Rules-Requires-Root: no), creato qui.
 altro_utente=""
-if [[ $(id -u) -eq 0 ]] && command -v runuser >/dev/null && command -v useradd >/dev/null; then
+if [[ $(id -u) -eq 0 ]] && command -v runuser >/dev/null && command -v useradd >/dev/null &&
+  ! id impiccato-riproduci >/dev/null 2>&1; then
   altro_utente=impiccato-riproduci
-  id "$altro_utente" >/dev/null 2>&1 || useradd --system --no-create-home "$altro_utente"
+  useradd --system --no-create-home "$altro_utente"
+  trap 'rm -rf "$temporanea"; userdel "$altro_utente"' EXIT
 fi
 
 echo "== due costruzioni"
