@@ -37,6 +37,10 @@ ingresso leggi_carattere(char& c)
         if (std::cin >> c) {
             return ingresso::letto;
         }
+        // badbit: il buffer di std::cin (uno qualsiasi, non solo quello di stdin) si e' guastato.
+        if (std::cin.bad()) {
+            return ingresso::guasto;
+        }
         if (std::ferror(stdin) == 0) {
             return ingresso::finito;
         }

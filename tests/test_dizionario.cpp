@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <random>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 
 #include "cartella_temporanea.h"
 #include "dizionario_numerato.h"
+#include "flusso_guasto.h"
 #include "impiccato.h"
 #include "parola_di_riferimento.h"
 #include "uscita_catturata.h"
@@ -233,38 +233,6 @@ TEST(LeggiParolaSenzaFine, SiFermaPocoDopoIlMassimo)
     EXPECT_GT(sorgente.letti(), parola_massima);
     EXPECT_LE(sorgente.letti(), parola_massima + (std::size_t{1} << 17));
 }
-
-// Un file che si legge fino al byte `guasto` e poi da' un errore, come un disco che risponde
-// EIO: il buffer lancia un'eccezione, come fa std::filebuf, e il flusso segna badbit.
-class guasto_a : public std::streambuf {
-public:
-    guasto_a(std::string contenuto, std::size_t guasto)
-        : contenuto_(std::move(contenuto)), guasto_(guasto)
-    {
-    }
-
-protected:
-    int_type underflow() override
-    {
-        if (posizione_ >= guasto_) {
-            throw std::runtime_error("errore di lettura");
-        }
-        if (posizione_ >= contenuto_.size()) {
-            return traits_type::eof();
-        }
-        // A pezzi di 4096 byte, mai oltre il guasto.
-        const std::size_t fine = std::min({posizione_ + 4096, guasto_, contenuto_.size()});
-        char* inizio = contenuto_.data() + posizione_;
-        setg(inizio, inizio, contenuto_.data() + fine);
-        posizione_ = fine;
-        return traits_type::to_int_type(*inizio);
-    }
-
-private:
-    std::string contenuto_;
-    std::size_t guasto_;
-    std::size_t posizione_ = 0;
-};
 
 struct lettura_guasta {
     const char* nome;

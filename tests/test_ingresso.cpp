@@ -12,7 +12,10 @@
 #include <thread>
 
 #include "cartella_temporanea.h"
+#include "flusso_guasto.h"
+#include "impiccato.h"
 #include "processo.h"
+#include "uscita_catturata.h"
 
 namespace {
 
@@ -110,6 +113,26 @@ TEST_F(Ingresso, NonBloccanteAspettaLeMosseCheArrivanoTardi)
     EXPECT_EQ(e.stato, 0);
     EXPECT_EQ(e.errori, "");
     EXPECT_EQ(dalla_partita(e.uscita), dalla_partita(normale.uscita));
+}
+
+// Nello stesso processo, con std::cin su un buffer che dopo due mosse si guasta: il gioco
+// finisce come alla fine dell'ingresso, ma con stato 1.
+TEST_F(Ingresso, UnBufferGuastoNelloStessoProcessoFinisceConStatoUno)
+{
+    dentro_cartella dentro(cartella.percorso());
+    std::string finito;
+    {
+        uscita_catturata cattura("c a");
+        ASSERT_EQ(gioca(), 0);
+        finito = cattura.testo();
+    }
+    uscita_catturata cattura;
+    guasto_a guasto("c a", 3);
+    std::streambuf* prima = std::cin.rdbuf(&guasto);
+    const int stato = gioca();
+    std::cin.rdbuf(prima);
+    EXPECT_EQ(stato, 1);
+    EXPECT_EQ(dalla_partita(cattura.testo()), dalla_partita(finito));
 }
 
 }  // namespace
