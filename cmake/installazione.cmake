@@ -1,8 +1,9 @@
 # Installazione sui sistemi POSIX: il comando (un piccolo lanciatore), il programma in una
 # cartella privata che dipende dall'architettura, il dizionario fra i dati, la pagina di
 # manuale nella sezione 6, la voce del menu dei giochi con la sua icona, i dati per i centri
-# software (AppStream) e la documentazione. Le cartelle sono relative al prefisso o assolute; un pacchetto
-# Debian le mette dove Debian mette i giochi (games, libexec/impiccato, share/games/impiccato).
+# software (AppStream) e la documentazione. Le cartelle sono relative al prefisso o assolute;
+# un pacchetto Debian le mette dove Debian mette i giochi (games, libexec/impiccato,
+# share/games/impiccato).
 include(GNUInstallDirs)
 set(IMPICCATO_INSTALL_BINDIR "${CMAKE_INSTALL_BINDIR}"
     CACHE STRING "Cartella del comando impiccato")

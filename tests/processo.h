@@ -83,6 +83,15 @@ inline esecuzione avvia_con_ingresso(const std::filesystem::path& cartella,
     return risultato;
 }
 
+// Nel figlio: mette al posto dello standard input il file aperto con `modo`, o esce con 127.
+inline void ingresso_da(const std::filesystem::path& percorso, int modo)
+{
+    const int in = open(percorso.c_str(), modo);
+    if (in < 0 || dup2(in, STDIN_FILENO) < 0) {
+        _exit(127);
+    }
+}
+
 // Come avvia_con_ingresso, con lo standard input letto dal file dato.
 inline esecuzione avvia_da_file(const std::filesystem::path& cartella,
                                 const std::filesystem::path& file_ingresso,
@@ -90,14 +99,8 @@ inline esecuzione avvia_da_file(const std::filesystem::path& cartella,
                                 bool scarta_uscita = false)
 {
     return avvia_con_ingresso(
-        cartella,
-        [&file_ingresso] {
-            const int in = open(file_ingresso.c_str(), O_RDONLY);
-            if (in < 0 || dup2(in, STDIN_FILENO) < 0) {
-                _exit(127);
-            }
-        },
-        argomenti, scarta_uscita);
+        cartella, [&file_ingresso] { ingresso_da(file_ingresso, O_RDONLY); }, argomenti,
+        scarta_uscita);
 }
 
 // Come avvia_da_file, con l'ingresso dato come testo.

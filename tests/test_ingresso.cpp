@@ -59,15 +59,6 @@ TEST_P(IngressoGuasto, FinisceComeAllaFineMaConStatoUno)
     EXPECT_EQ(dalla_partita(e.uscita), dalla_partita(finito.uscita));
 }
 
-// Mette al posto dello standard input quello che apre `open`, o esce con 127.
-void ingresso_da(const std::string& percorso, int modo)
-{
-    const int in = open(percorso.c_str(), modo);
-    if (in < 0 || dup2(in, STDIN_FILENO) < 0) {
-        _exit(127);
-    }
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Casi, IngressoGuasto,
     testing::Values(
