@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "impiccato.h"
+#include "piattaforma.h"
 
 const std::string percorso = "./vocab_IT.diz";
 std::fstream file;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "impiccato.h"
+#include "piattaforma.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ ingresso leggi_carattere(char& c)
             return ingresso::guasto;
         }
         std::cin.clear();
-        attendi_ingresso();
+        attendi_ingresso_pronto();
     }
 }
 

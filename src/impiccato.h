@@ -54,14 +54,6 @@ enum class lettura : std::uint8_t {
 // e al primo errore di lettura.
 lettura leggi_parola(std::istream& ingresso, int num_parola, std::string& parola);
 
-// Aspetta che lo standard input abbia qualcosa da leggere, dopo una lettura interrotta o che
-// avrebbe bloccato.
-void attendi_ingresso();
-
-// Aspetta un tasto qualsiasi, senza Invio ne' eco, ma solo se lo standard input e' un
-// terminale: cosi' chi ha aperto il gioco con un doppio clic fa in tempo a leggere.
-void attendi_tasto();
-
 // Scrive la riga della parola con le sole posizioni indovinate e le conta in `esatte`.
 // Restituisce true se `lettera_ins` compare nella parola.
 bool stampa_lettere(const std::string& lettere, const std::string& parola, char lettera_ins,

@@ -29,6 +29,7 @@
 
 #include "cartella_temporanea.h"
 #include "impiccato.h"
+#include "piattaforma.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// L'attesa dello standard input sui sistemi POSIX: il terminale in modo grezzo per un solo
-// byte, e l'attesa di un ingresso non bloccante.
+// Il terminale POSIX: un solo byte in modo grezzo, senza eco, con i segnali che lo rimettono
+// com'era, e l'attesa di uno standard input non bloccante.
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "impiccato.h"
+#include "piattaforma.h"
 
 namespace {
 
@@ -76,10 +76,11 @@ private:
     std::array<bool, NSIG> gestito_{};
 };
 
-// Aspetta che si possa leggere dallo standard input; false se non c'e' da aspettare altro.
-bool aspetta_da_leggere()
+// Aspetta che il descrittore sia pronto per `evento` (POLLIN, POLLOUT); false se non c'e' da
+// aspettare altro (un errore di poll che non sia un'interruzione).
+bool aspetta_descrittore(int descrittore, short evento)
 {
-    pollfd attesa{STDIN_FILENO, POLLIN, 0};
+    pollfd attesa{descrittore, evento, 0};
     while (poll(&attesa, 1, -1) < 0) {
         if (errno != EINTR && errno != EAGAIN) {
             return false;
@@ -90,9 +91,9 @@ bool aspetta_da_leggere()
 
 }  // namespace
 
-void attendi_ingresso()
+void attendi_ingresso_pronto()
 {
-    static_cast<void>(aspetta_da_leggere());  // la lettura seguente dira' com'e' andata
+    static_cast<void>(aspetta_descrittore(STDIN_FILENO, POLLIN));
 }
 
 // Ctrl-C vale come tasto (ISIG spento), cosi' le impostazioni del terminale tornano sempre
@@ -116,7 +117,7 @@ void attendi_tasto()
     // Un terminale lasciato non bloccante da un altro programma risponde EAGAIN: si aspetta.
     while (
         read(STDIN_FILENO, &tasto, 1) < 0 &&
-        (errno == EINTR || ((errno == EAGAIN || errno == EWOULDBLOCK) && aspetta_da_leggere()))) {
+        (errno == EINTR || ((errno == EAGAIN || errno == EWOULDBLOCK) && aspetta_descrittore(STDIN_FILENO, POLLIN)))) {
     }
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &originale);
 }

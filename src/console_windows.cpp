@@ -1,8 +1,8 @@
-// L'attesa dello standard input su Windows: un tasto della console, senza eco, come fa PAUSE.
+// La console di Windows: un tasto senza eco, come fa PAUSE, e l'attesa dello standard input.
 #include <conio.h>
 #include <windows.h>
 
-#include "impiccato.h"
+#include "piattaforma.h"
 
 // Solo una console vera ha un modo: un file, una pipe o NUL (per cui _isatty direbbe di si')
 // non hanno nessuno che prema un tasto.
@@ -23,7 +23,7 @@ void attendi_tasto()
 
 // Le letture di Windows non rispondono "riprova piu' tardi"; se capitasse, una pausa breve
 // evita di girare a vuoto.
-void attendi_ingresso()
+void attendi_ingresso_pronto()
 {
     Sleep(10);
 }

@@ -1,0 +1,78 @@
+// Il gioco nella pagina web: lo standard input e lo standard output del gioco sono il
+// terminale della pagina. Le funzioni JavaScript chiamate qui sono in web/pagina.js.
+#include <emscripten.h>
+
+#include <array>
+#include <iostream>
+#include <streambuf>
+
+#include "impiccato.h"
+
+// Copia in `dove` al piu' `quanti` byte della prossima riga del giocatore, Invio compreso;
+// restituisce quanti ne ha copiati, 0 alla fine dell'ingresso (Ctrl-D su una riga vuota).
+EM_ASYNC_JS(int, leggi_dalla_pagina, (char* dove, int quanti),
+            { return await Module.leggi(dove, quanti); });
+
+// Manda al terminale della pagina i byte dati, cosi' come sono.
+EM_JS(void, scrivi_nella_pagina, (const char* da, int quanti),
+      { Module.scrivi(HEAPU8.slice(da, da + quanti)); });
+
+namespace {
+
+// Lo standard input: ogni lettura aspetta una riga dalla pagina.
+class ingresso_dalla_pagina : public std::streambuf {
+protected:
+    int_type underflow() override
+    {
+        const int letti = leggi_dalla_pagina(riga_.data(), static_cast<int>(riga_.size()));
+        if (letti <= 0) {
+            return traits_type::eof();
+        }
+        setg(riga_.data(), riga_.data(), riga_.data() + letti);
+        return traits_type::to_int_type(riga_[0]);
+    }
+
+private:
+    std::array<char, 4096> riga_{};
+};
+
+// Lo standard output: i byte si raccolgono e vanno alla pagina a ogni flush del gioco.
+class uscita_nella_pagina : public std::streambuf {
+public:
+    uscita_nella_pagina() { setp(testo_.data(), testo_.data() + testo_.size()); }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        sync();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            sputc(traits_type::to_char_type(c));
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override
+    {
+        scrivi_nella_pagina(pbase(), static_cast<int>(pptr() - pbase()));
+        setp(testo_.data(), testo_.data() + testo_.size());
+        return 0;
+    }
+
+private:
+    std::array<char, 4096> testo_{};
+};
+
+}  // namespace
+
+// Gioca con il terminale della pagina; restituisce lo stato d'uscita, come main.
+extern "C" EMSCRIPTEN_KEEPALIVE int gioca_nella_pagina()
+{
+    ingresso_dalla_pagina ingresso;
+    uscita_nella_pagina uscita;
+    std::streambuf* const vecchio_ingresso = std::cin.rdbuf(&ingresso);
+    std::streambuf* const vecchia_uscita = std::cout.rdbuf(&uscita);
+    const int stato = gioca();
+    std::cout.flush();
+    std::cin.rdbuf(vecchio_ingresso);
+    std::cout.rdbuf(vecchia_uscita);
+    return stato;
+}
