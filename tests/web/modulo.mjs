@@ -1,0 +1,40 @@
+// Il modulo WebAssembly della pagina, avviato in node come lo avvia la pagina: un'istanza nuova
+// per ogni avvio, il dizionario scritto nel suo file system, standard input e output dati qui.
+import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { join, resolve } from 'node:path';
+
+// Gioca con il modulo di `cartella` (impiccato.js e impiccato.wasm): `ingresso` sono i byte
+// che il giocatore scrive, `dizionario` i byte di ./vocab_IT.diz (null: il file non c'e').
+// Restituisce { uscita, stato }.
+export async function gioca(cartella, ingresso, dizionario) {
+  const Impiccato = createRequire(import.meta.url)(resolve(cartella, 'impiccato.js'));
+  const binario = readFileSync(join(cartella, 'impiccato.wasm'));
+  const pezzi = [];
+  let letti = 0;
+  const modulo = await Impiccato({
+    instantiateWasm(importazioni, ricevi) {
+      WebAssembly.instantiate(binario, importazioni).then(({ instance }) => ricevi(instance));
+      return {};
+    },
+    preRun: [(m) => {
+      if (dizionario !== null) {
+        m.FS.writeFile('./vocab_IT.diz', dizionario);
+      }
+    }],
+    print: () => {},
+    printErr: () => {},
+    // Come un file: tutto quello che resta, a blocchi, poi la fine.
+    async leggi(dove, quanti) {
+      const n = Math.min(quanti, ingresso.length - letti);
+      this.HEAPU8.set(ingresso.subarray(letti, letti + n), dove);
+      letti += n;
+      return n;
+    },
+    scrivi: (byte) => pezzi.push(Buffer.from(byte)),
+    // Lo standard input non e' un terminale: non c'e' nessuno che prema un tasto.
+    aspettaTasto: async () => {},
+  });
+  const stato = await modulo.ccall('gioca_nella_pagina', 'number', [], [], { async: true });
+  return { uscita: Buffer.concat(pezzi), stato };
+}

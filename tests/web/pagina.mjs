@@ -1,0 +1,413 @@
+// La pagina impiccato.html in Chromium senza finestra, guidata con tasti veri, aperta dal disco
+// come con un doppio clic. Ogni prova controlla anche che la pagina non abbia chiesto niente
+// alla rete, non abbia scritto errori nella console e non abbia violato la sua CSP.
+//
+// Uso: node pagina.mjs CARTELLA_WEB CARTELLA_NATIVA [PROVA...]
+// CARTELLA_WEB ha impiccato.html; CARTELLA_NATIVA il programma nativo impiccato e
+// liborologio_fermo.so, per giocare le stesse partite in un terminale vero.
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const qui = dirname(fileURLToPath(import.meta.url));
+const distribuito = readFileSync(join(qui, '..', '..', 'data', 'vocab_IT.diz'));
+const [cartellaWeb, cartellaNativa, ...scelte] = process.argv.slice(2).map((a, i) => (i < 2 ? resolve(a) : a));
+const pagina = join(cartellaWeb, 'impiccato.html');
+const indirizzo = pathToFileURL(pagina).href;
+const dimensioneMassima = 1200 * 1000;
+// Un secondo qualsiasi, uguale per il gioco nativo e per la pagina.
+const secondo = 1765800000;
+const tastiera = { width: 1000, height: 760 };
+
+const browser = await puppeteer.launch({
+  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+  headless: true,
+  args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    '--disable-default-apps', '--lang=it-IT'],
+});
+
+// Apre la pagina dal disco e ne raccoglie i problemi: richieste oltre al file stesso, messaggi
+// d'errore o d'avviso nella console, eccezioni, violazioni della CSP.
+async function apri({ viewport = tastiera, orologio = null } = {}) {
+  const p = await browser.newPage();
+  const problemi = [];
+  p.on('request', (r) => {
+    if (r.url() !== indirizzo) {
+      problemi.push(`richiesta: ${r.url().slice(0, 100)}`);
+    }
+  });
+  p.on('console', (m) => {
+    if (m.type() === 'error' || m.type() === 'warn' || m.type() === 'warning') {
+      problemi.push(`console ${m.type()}: ${m.text()}`);
+    }
+  });
+  p.on('pageerror', (e) => problemi.push(`eccezione: ${e.message}`));
+  await p.evaluateOnNewDocument((s) => {
+    window.violazioniCsp = [];
+    document.addEventListener('securitypolicyviolation', (e) => {
+      window.violazioniCsp.push(`${e.violatedDirective} ${e.blockedURI}`);
+    });
+    if (s !== null) {
+      Date.now = () => s * 1000;
+    }
+  }, orologio);
+  await p.setViewport(viewport);
+  await p.goto(indirizzo, { waitUntil: 'load' });
+  p.problemi = async () => problemi.concat(
+    (await p.evaluate(() => window.violazioniCsp)).map((v) => `violazione CSP: ${v}`));
+  return p;
+}
+
+// Le righe del terminale della pagina, dall'inizio dello storico; le righe spezzate dal
+// margine destro si riuniscono, gli spazi in fondo e le righe vuote finali si tolgono.
+function righeDi(p, nome = 'terminale') {
+  return p.evaluate((nome) => new Promise((fatto) => {
+    const t = nome === 'terminale' ? window.terminale : window[nome];
+    t.write('', () => {
+      const b = t.buffer.active;
+      const righe = [];
+      for (let i = 0; i < b.length; i++) {
+        const riga = b.getLine(i);
+        const testo = riga.translateToString(true);
+        if (riga.isWrapped && righe.length > 0) {
+          righe[righe.length - 1] += testo;
+        } else {
+          righe.push(testo);
+        }
+      }
+      while (righe.length > 0 && righe[righe.length - 1].trim() === '') {
+        righe.pop();
+      }
+      fatto(righe.map((r) => r.trimEnd()));
+    });
+  }), nome);
+}
+
+// Le stesse righe per i byte mostrati da un terminale vero, passati per un terminale xterm.js
+// della stessa larghezza: lo stesso modo di disegnare per tutti e due.
+async function righeDelTerminale(p, byte) {
+  await p.evaluate((dati, colonne) => new Promise((fatto) => {
+    window.nativo = new Terminal({ cols: colonne, rows: 50, scrollback: 50000 });
+    window.nativo.write(Uint8Array.from(dati), fatto);
+  }), [...byte], await p.evaluate(() => window.terminale.cols));
+  return righeDi(p, 'nativo');
+}
+
+// Le richieste del gioco sullo schermo (le righe hanno perso gli spazi in fondo).
+const richiesteIn = (righe) => righe.join('\n').split(/inserite:|Ancora\?|continuare \. \. \./).length - 1;
+
+// Aspetta che `condizione(righe)` valga; altrimenti fallisce dicendo che cosa c'era.
+async function aspetta(p, condizione, cosa, secondi = 15) {
+  const fine = Date.now() + secondi * 1000;
+  let righe = [];
+  while (Date.now() < fine) {
+    righe = await righeDi(p);
+    if (condizione(righe)) {
+      return righe;
+    }
+    await new Promise((r) => setTimeout(r, 30));
+  }
+  throw new Error(`non e' arrivato ${cosa}; lo schermo:\n${righe.join('\n')}`);
+}
+
+const statoDellaPagina = (p) => p.evaluate(() => document.body.dataset.stato ?? null);
+
+async function aspettaFine(p) {
+  const fine = Date.now() + 15000;
+  while (Date.now() < fine) {
+    const stato = await statoDellaPagina(p);
+    if (stato !== null) {
+      return Number(stato);
+    }
+    await new Promise((r) => setTimeout(r, 30));
+  }
+  throw new Error('il programma non e\' finito');
+}
+
+// Preme i tasti di una stringa come un giocatore: \r Invio, \x7f Backspace, \x03 e \x04
+// Ctrl-C e Ctrl-D, il resto come caratteri.
+async function premi(p, tasti) {
+  for (const c of tasti) {
+    if (c === '\r') {
+      await p.keyboard.press('Enter');
+    } else if (c === '\x7f') {
+      await p.keyboard.press('Backspace');
+    } else if (c === '\x03' || c === '\x04') {
+      await p.keyboard.down('Control');
+      await p.keyboard.press(c === '\x03' ? 'c' : 'd');
+      await p.keyboard.up('Control');
+    } else {
+      await p.keyboard.type(c);
+    }
+  }
+}
+
+// Gioca i `tasti` nella pagina, ognuno quando il gioco ha scritto la richiesta seguente,
+// come nel_terminale.py per il gioco nativo; le richieste si contano dalla riga `dalla`.
+async function giocaNellaPagina(p, tasti, dalla = 0) {
+  let viste = 0;
+  for (const t of tasti) {
+    const righe = await aspetta(p, (r) => richiesteIn(r.slice(dalla)) > viste, `la richiesta n. ${viste + 1}`);
+    viste = richiesteIn(righe.slice(dalla));
+    await premi(p, t);
+  }
+}
+
+// Gioca i `tasti` con il programma nativo in un terminale vero, con il dizionario dato e
+// l'orologio fermo; restituisce i byte mostrati e lo stato d'uscita.
+function giocaNelTerminale(tasti, colonne, dizionario = distribuito) {
+  const cartella = mkdtempSync(join(tmpdir(), 'impiccato-'));
+  try {
+    if (dizionario !== null) {
+      writeFileSync(join(cartella, 'vocab_IT.diz'), dizionario);
+    }
+    const esito = spawnSync('python3', [join(qui, 'nel_terminale.py'), cartella, String(colonne),
+      join(cartellaNativa, 'impiccato')], {
+      input: tasti.map((t) => JSON.stringify(t)).join('\n'),
+      env: { ...process.env, IMPICCATO_SECONDO: String(secondo),
+        LD_PRELOAD: join(cartellaNativa, 'liborologio_fermo.so') },
+      maxBuffer: 1 << 26,
+    });
+    const uscita = esito.stdout;
+    const fine = uscita.lastIndexOf('\nstato ');
+    if (esito.status !== 0 || fine < 0) {
+      throw new Error(`nel_terminale.py: ${esito.stderr}`);
+    }
+    return { byte: uscita.subarray(0, fine), stato: Number(uscita.subarray(fine + 7).toString()) };
+  } finally {
+    rmSync(cartella, { recursive: true, force: true });
+  }
+}
+
+function confronta(nella, nel, cosa) {
+  const n = Math.max(nella.length, nel.length);
+  for (let i = 0; i < n; i++) {
+    if (nella[i] !== nel[i]) {
+      const intorno = (righe) => righe.slice(Math.max(0, i - 6), i + 3).join('\n');
+      throw new Error(`${cosa}: la riga ${i + 1} e' diversa\n pagina:    ${JSON.stringify(nella[i])}\n ` +
+        `terminale: ${JSON.stringify(nel[i])}\n--- la pagina:\n${intorno(nella)}\n--- il terminale:\n${intorno(nel)}`);
+    }
+  }
+}
+
+// La parola che il gioco nativo estrae nel secondo fermo con il dizionario distribuito.
+function parolaDelSecondo() {
+  const { byte } = giocaNelTerminale(['1\r', '2\r', '3\r', '4\r', '5\r', '6\r', '7\r', '8\r', '\x04'], 100);
+  const parola = byte.toString('latin1').match(/La parola era: (\S+)/);
+  if (!parola) {
+    throw new Error(`il gioco nativo non ha svelato la parola:\n${byte}`);
+  }
+  return parola[1];
+}
+
+const prove = {
+  // Una sconfitta con l'elenco e un rifiuto, la rivincita vinta con una correzione e un altro
+  // elenco, poi "n": lo stesso schermo del gioco nativo in un terminale, riga per riga.
+  async partiteComeNelTerminale() {
+    const parola = parolaDelSecondo();
+    const lettere = [...new Set(parola)];
+    const tasti = ['|\r', '1\r', '1\r', ...'2345678'.split('').map((c) => `${c}\r`), 's\r',
+      `9\x7f${lettere[0]}\r`, '|\r', ...lettere.slice(1).map((c) => `${c}\r`), 'n\r'];
+    const p = await apri({ orologio: secondo });
+    await giocaNellaPagina(p, tasti);
+    const stato = await aspettaFine(p);
+    const nella = await righeDi(p);
+    const nativo = giocaNelTerminale(tasti, await p.evaluate(() => window.terminale.cols));
+    confronta(nella, await righeDelTerminale(p, nativo.byte), 'sconfitta, rivincita, vittoria');
+    if (stato !== 0 || nativo.stato !== 0) {
+      throw new Error(`stato ${stato} nella pagina, ${nativo.stato} nel terminale: atteso 0`);
+    }
+    for (const atteso of ['|Hai perso!!!|', '|Hai vinto!!!|', 'Lettera gia inserita', 'Lettere gia\' inserite:',
+      `Lettere gia' inserite: ${lettere[0]}`]) {
+      if (!nella.includes(atteso)) {
+        throw new Error(`manca "${atteso}"`);
+      }
+    }
+    await p.screenshot({ path: join(cartellaWeb, 'schermata.png') });
+    return p;
+  },
+
+  // Ctrl-D su una riga vuota e' la fine dell'ingresso: il gioco chiude con stato 0, come nel
+  // terminale; poi un tasto lo riavvia dalla riga dei numeri.
+  async fineIngressoERiavvio() {
+    const tasti = ['a\r', '\x04'];
+    const p = await apri({ orologio: secondo });
+    await giocaNellaPagina(p, tasti);
+    const stato = await aspettaFine(p);
+    const nativo = giocaNelTerminale(tasti, await p.evaluate(() => window.terminale.cols));
+    confronta(await righeDi(p), await righeDelTerminale(p, nativo.byte), 'fine dell\'ingresso');
+    if (stato !== 0 || nativo.stato !== 0) {
+      throw new Error(`stato ${stato} nella pagina, ${nativo.stato} nel terminale: atteso 0`);
+    }
+    const prima = (await righeDi(p)).length;
+    await premi(p, 'x');
+    const righe = await aspetta(p, (r) => r.length > prima + 2 && /^(\d+ {2}){20}La parola/.test(r[prima]),
+      'il nuovo avvio');
+    if (righe.slice(prima).some((r) => r.includes('x'))) {
+      throw new Error('il tasto del nuovo avvio e\' arrivato al gioco');
+    }
+    return p;
+  },
+
+  // Ctrl-C chiude il programma a meta' partita (stato 130, come una shell dopo SIGINT); il
+  // pulsante lo riavvia senza ricaricare la pagina, e il gioco nuovo risponde ai tasti.
+  async ctrlCERicomincia() {
+    const p = await apri();
+    await giocaNellaPagina(p, ['a\r', 'b\x03']);
+    const stato = await aspettaFine(p);
+    if (stato !== 130) {
+      throw new Error(`stato ${stato} dopo Ctrl-C`);
+    }
+    const righe = await righeDi(p);
+    if (!righe[righe.length - 1].endsWith('inserite: b^C')) {
+      throw new Error(`l'ultima riga e' ${JSON.stringify(righe[righe.length - 1])}`);
+    }
+    const testo = await p.$eval('#stato', (e) => e.textContent);
+    if (!testo.includes('130')) {
+      throw new Error(`la pagina dice: ${testo}`);
+    }
+    await p.click('#ricomincia');
+    await aspetta(p, (r) => r.length > righe.length && richiesteIn(r.slice(righe.length)) === 1, 'il nuovo avvio');
+    await giocaNellaPagina(p, ['e\r'], righe.length);
+    await aspetta(p, (r) => richiesteIn(r.slice(righe.length)) === 2, 'la seconda richiesta');
+    return p;
+  },
+
+  // Le parole del giocatore dal selettore di file: quelle buone si giocano, una parola troppo
+  // lunga e un file che non si legge (una cartella) danno il messaggio del gioco, il tasto
+  // senza eco e stato 1; e tutto senza mandare niente da nessuna parte.
+  async dizionarioDelGiocatore() {
+    const cartella = mkdtempSync(join(tmpdir(), 'impiccato-parole-'));
+    try {
+      const p = await apri();
+      const scegli = async (percorso) => {
+        const [scelta] = await Promise.all([p.waitForFileChooser(), p.click('#dizionario')]);
+        await scelta.accept([percorso]);
+        const nome = percorso.split('/').pop();
+        await p.waitForFunction((n) => document.getElementById('stato').textContent.includes(`"${n}"`), {}, nome);
+      };
+      const riavvia = async () => {
+        await premi(p, '\x03');
+        await aspettaFine(p);
+        await p.click('#ricomincia');
+      };
+      writeFileSync(join(cartella, 'mie.txt'), '  casa\r\n');
+      await scegli(join(cartella, 'mie.txt'));
+      let prima = (await righeDi(p)).length;
+      await riavvia();
+      await aspetta(p, (r) => r.slice(prima).some((riga) => riga.endsWith('La parola e\' di 4 lettere')),
+        'la parola del giocatore');
+      await giocaNellaPagina(p, ['c\r', 'a\r', 's\r', 'n\r'], prima);
+      if (await aspettaFine(p) !== 0 || !(await righeDi(p)).includes('La parola era: casa')) {
+        throw new Error('la parola del giocatore non si e\' giocata');
+      }
+      for (const [nome, contenuto, messaggio] of [
+        ['lunga.txt', 'x'.repeat((1 << 20) + 1), 'contiene una parola troppo lunga!!!'],
+        ['bianchi.txt', ' \n\t\n', 'non contiene parole!!!'],
+        ['cartella', null, 'non presente!!!'],
+      ]) {
+        const percorso = join(cartella, nome);
+        if (contenuto === null) {
+          mkdirSync(percorso);
+        } else {
+          writeFileSync(percorso, contenuto);
+        }
+        await scegli(percorso);
+        prima = (await righeDi(p)).length;
+        await premi(p, 'x');  // il programma e' finito: un tasto lo riavvia
+        await aspetta(p, (r) => r.slice(prima).some((riga) => riga.endsWith('continuare . . .')), `il messaggio per ${nome}`);
+        await premi(p, 'z');
+        const stato = await aspettaFine(p);
+        const righe = (await righeDi(p)).slice(prima);
+        const detto = righe.find((r) => r.includes('File dizionario'));
+        if (stato !== 1 || !detto?.endsWith(`File dizionario ./vocab_IT.diz ${messaggio}`) ||
+            righe[righe.length - 1] !== 'Premere un tasto per continuare . . .') {
+          throw new Error(`${nome}: stato ${stato}, messaggio ${JSON.stringify(detto)}, schermo:\n${righe.join("\n")}`);
+        }
+      }
+      return p;
+    } finally {
+      rmSync(cartella, { recursive: true, force: true });
+    }
+  },
+
+  // Sul telefono: niente da scorrere di lato, un tocco sul terminale gli da' la tastiera, le
+  // lettere arrivano al gioco.
+  async telefono() {
+    const p = await apri({ viewport: { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3 } });
+    await aspetta(p, (r) => richiesteIn(r) === 1, 'la prima richiesta');
+    await p.evaluate(() => document.activeElement.blur());
+    const larghezze = await p.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
+    if (larghezze[0] > larghezze[1]) {
+      throw new Error(`la pagina e' larga ${larghezze[0]} px in uno schermo di ${larghezze[1]}`);
+    }
+    const riquadro = await p.$eval('#terminale', (e) => { const r = e.getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; });
+    await p.touchscreen.tap(riquadro[0] + riquadro[2] / 2, riquadro[1] + riquadro[3] / 2);
+    const fuoco = await p.evaluate(() => document.activeElement?.className ?? '');
+    if (!fuoco.includes('xterm-helper-textarea')) {
+      throw new Error(`dopo il tocco il fuoco e' su "${fuoco}", non sul terminale`);
+    }
+    await giocaNellaPagina(p, ['e\r']);
+    await aspetta(p, (r) => richiesteIn(r) === 2 && r.includes('per vedere le lettere gia\' inserite: e'), 'la lettera toccata');
+    return p;
+  },
+
+  // Il lettore di schermo si accende dalla pagina.
+  async lettoreDiSchermo() {
+    const p = await apri();
+    await p.click('#lettore');
+    const acceso = await p.evaluate(() => window.terminale.options.screenReaderMode &&
+      document.querySelector('.xterm-accessibility') !== null);
+    if (!acceso) {
+      throw new Error('il modo per il lettore di schermo non si e\' acceso');
+    }
+    return p;
+  },
+
+  // La pagina intera sta nel bilancio, e dichiara lingua, titolo e un solo selettore di file.
+  async dimensioniEIntestazione() {
+    const byte = statSync(pagina).size;
+    console.log(`     impiccato.html: ${byte} byte (al piu' ${dimensioneMassima})`);
+    if (byte > dimensioneMassima) {
+      throw new Error(`${byte} byte`);
+    }
+    const p = await apri();
+    const [lingua, titolo, file, csp] = await p.evaluate(() => [document.documentElement.lang, document.title,
+      document.querySelectorAll('input[type=file]').length,
+      document.querySelector('meta[http-equiv="Content-Security-Policy"]').content]);
+    if (lingua !== 'it' || titolo !== 'Impiccato' || file !== 1) {
+      throw new Error(`lang=${lingua}, title=${titolo}, ${file} selettori di file`);
+    }
+    if (!csp.startsWith("default-src 'none'") || / 'unsafe-eval'|script-src[^;]*'unsafe-inline'/.test(csp)) {
+      throw new Error(`CSP: ${csp}`);
+    }
+    return p;
+  },
+};
+
+let sbagliate = 0;
+const nomi = scelte.length > 0 ? scelte : Object.keys(prove);
+for (const nome of nomi) {
+  let problemi = [];
+  try {
+    if (!(nome in prove)) {
+      throw new Error('prova sconosciuta');
+    }
+    const p = await prove[nome]();
+    problemi = await p.problemi();
+    await p.close();
+  } catch (e) {
+    problemi.push(e.message);
+  }
+  console.log(`${problemi.length === 0 ? 'ok  ' : 'NO  '} ${nome}`);
+  for (const problema of problemi) {
+    console.log('     ' + problema.replace(/\n/g, '\n     '));
+  }
+  sbagliate += problemi.length > 0 ? 1 : 0;
+}
+await browser.close();
+process.exitCode = sbagliate > 0 ? 1 : 0;
