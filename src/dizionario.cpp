@@ -108,6 +108,9 @@ std::size_t coda_non_bianca(std::string_view testo)
     return testo.size() - p;
 }
 
+// Il buffer di `file`, grande come un blocco: ogni blocco e' una sola lettura dal sistema.
+std::array<char, dimensione_blocco> buffer_dizionario{};
+
 // Dice al giocatore che cosa non va nel dizionario e aspetta che abbia letto.
 void segnala_dizionario(const char* problema)
 {
@@ -118,6 +121,17 @@ void segnala_dizionario(const char* problema)
 }
 
 }  // namespace
+
+// Ogni volta un flusso nuovo, spostato in `file`: la libc++ (quella del browser), riaperto lo
+// stesso flusso dopo close(), legge un byte alla volta.
+void apri_dizionario()
+{
+    std::fstream nuovo;
+    nuovo.rdbuf()->pubsetbuf(buffer_dizionario.data(),
+                             static_cast<std::streamsize>(buffer_dizionario.size()));
+    nuovo.open(percorso, std::ios::in);
+    file = std::move(nuovo);
+}
 
 lettura leggi_parola(std::istream& ingresso, int num_parola, std::string& parola)
 {
@@ -183,7 +197,7 @@ bool estrai_parola(std::string& parola, int& num_parola, std::time_t secondi)
 {
     std::mt19937 generatore = generatore_per(secondi);
     num_parola = numero_parola(generatore);
-    file.open(percorso, std::ios::in);
+    apri_dizionario();
     if (!file.is_open()) {
         segnala_dizionario(" non presente!!!");
         return false;

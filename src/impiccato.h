@@ -20,6 +20,10 @@ extern const std::string percorso;
 // Aperto solo durante un'estrazione.
 extern std::fstream file;
 
+// Apre `file` in lettura sul dizionario `percorso`, da capo e senza errori; se non si apre,
+// `file.is_open()` lo dice.
+void apri_dizionario();
+
 // Restituisce l'ora del calendario in secondi interi, il seme di ogni estrazione.
 using orologio = std::time_t (*)();
 std::time_t secondi_attuali();

@@ -20,7 +20,7 @@ void estrazione_peggiore(benchmark::State& stato)
     std::string parola;
     // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): il ciclo di Google Benchmark
     for (auto _ : stato) {
-        file.open(percorso, std::ios::in);
+        apri_dizionario();
         leggi_parola(file, parole_estraibili, parola);
         file.close();
         benchmark::DoNotOptimize(parola.data());

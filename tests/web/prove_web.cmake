@@ -1,1 +1,41 @@
-# prove
+# Le prove dell'edizione per il browser: i dialoghi con il modulo della pagina in node, la pagina
+# in Chromium. Per confrontarla con il gioco in un terminale vero serve anche il gioco per questa
+# macchina, compilato qui accanto (in nativo/) con il compilatore della macchina.
+include(ExternalProject)
+ExternalProject_Add(nativo
+  SOURCE_DIR "${PROJECT_SOURCE_DIR}"
+  BINARY_DIR "${CMAKE_BINARY_DIR}/nativo"
+  CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DIMPICCATO_TEST=OFF -DIMPICCATO_PROVE_WEB=ON
+  INSTALL_COMMAND ""
+  BUILD_ALWAYS ON)
+
+# La misura delle estrazioni in WebAssembly, con le stesse opzioni del modulo della pagina e,
+# come nella pagina, il dizionario nel file system in memoria.
+add_executable(misura_estrazione tests/web/misura_estrazione.cpp)
+target_link_libraries(misura_estrazione PRIVATE impiccato_gioco)
+target_compile_options(misura_estrazione PRIVATE -msimd128)
+target_link_options(misura_estrazione PRIVATE -sASYNCIFY -sENVIRONMENT=node
+                    -sWASM_ASYNC_COMPILATION=0
+                    "--embed-file=${PROJECT_SOURCE_DIR}/data/vocab_IT.diz@vocab_IT.diz")
+set_property(TARGET misura_estrazione PROPERTY RULE_LAUNCH_LINK
+             "${CMAKE_COMMAND} -E env NODE_PATH=${IMPICCATO_NODE_PATH}")
+
+enable_testing()
+set(cartella_dialoghi "${PROJECT_SOURCE_DIR}/tests/dialoghi")
+file(GLOB dialoghi LIST_DIRECTORIES true CONFIGURE_DEPENDS "${cartella_dialoghi}/*")
+foreach(cartella IN LISTS dialoghi)
+  if(IS_DIRECTORY "${cartella}")
+    get_filename_component(nome "${cartella}" NAME)
+    add_test(NAME web.dialogo.${nome}
+             COMMAND "${IMPICCATO_NODE}" "${PROJECT_SOURCE_DIR}/tests/web/dialoghi.mjs"
+                     "${CMAKE_BINARY_DIR}" "${cartella_dialoghi}" "${nome}")
+  endif()
+endforeach()
+
+foreach(prova partiteComeNelTerminale fineIngressoERiavvio ctrlCERicomincia
+              dizionarioDelGiocatore telefono lettoreDiSchermo dimensioniEIntestazione)
+  add_test(NAME web.pagina.${prova}
+           COMMAND "${IMPICCATO_NODE}" "${PROJECT_SOURCE_DIR}/tests/web/pagina.mjs"
+                   "${CMAKE_BINARY_DIR}" "${CMAKE_BINARY_DIR}/nativo" "${prova}")
+  set_tests_properties(web.pagina.${prova} PROPERTIES TIMEOUT 120)
+endforeach()
