@@ -89,6 +89,20 @@ bool aspetta_descrittore(int descrittore, short evento)
     return true;
 }
 
+// Legge un byte, il tasto. Un segnale che interrompe la lettura non e' un tasto, e un terminale
+// lasciato non bloccante da un altro programma risponde EAGAIN: in tutti e due i casi si aspetta
+// ancora; ogni altro errore finisce l'attesa.
+void leggi_un_tasto()
+{
+    char tasto = 0;
+    while (read(STDIN_FILENO, &tasto, 1) < 0) {
+        const bool bloccherebbe = errno == EAGAIN || errno == EWOULDBLOCK;
+        if (errno != EINTR && !(bloccherebbe && aspetta_descrittore(STDIN_FILENO, POLLIN))) {
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 void attendi_ingresso_pronto()
@@ -113,11 +127,6 @@ void attendi_tasto()
     if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &grezzo) != 0) {
         return;
     }
-    char tasto = 0;
-    // Un terminale lasciato non bloccante da un altro programma risponde EAGAIN: si aspetta.
-    while (
-        read(STDIN_FILENO, &tasto, 1) < 0 &&
-        (errno == EINTR || ((errno == EAGAIN || errno == EWOULDBLOCK) && aspetta_descrittore(STDIN_FILENO, POLLIN)))) {
-    }
+    leggi_un_tasto();
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &originale);
 }

@@ -1,6 +1,8 @@
 // La pagina di impiccato: il terminale xterm.js, la disciplina di linea di un terminale vero
 // (eco, Backspace, Invio, Ctrl-D, Ctrl-C, un tasto senza eco per "Premere un tasto") e il
-// gioco compilato in WebAssembly, avviato di nuovo a ogni "Ricomincia".
+// gioco compilato in WebAssembly, avviato di nuovo a ogni "Ricomincia". Questo script viene
+// subito dopo il modulo e prima di xterm.js: il modulo si prepara mentre il browser legge il
+// resto della pagina, e il terminale si apre quando la pagina e' tutta letta.
 'use strict';
 (() => {
   const codifica = new TextEncoder();
@@ -11,7 +13,11 @@
 
   // Restituisce i byte scritti in base64 dentro un elemento della pagina.
   function incorporati(id) {
-    const testo = atob(document.getElementById(id).textContent.trim());
+    const base64 = document.getElementById(id).textContent.trim();
+    if (Uint8Array.fromBase64) {
+      return Uint8Array.fromBase64(base64);
+    }
+    const testo = atob(base64);
     const byte = new Uint8Array(testo.length);
     for (let i = 0; i < testo.length; i++) {
       byte[i] = testo.charCodeAt(i);
@@ -19,47 +25,22 @@
     return byte;
   }
 
-  // Restituisce i byte decompressi di un gzip, con il decompressore del browser.
-  async function decomprimi(byte) {
-    const flusso = new Blob([byte]).stream().pipeThrough(new DecompressionStream('gzip'));
-    return new Uint8Array(await new Response(flusso).arrayBuffer());
+  // Restituisce il flusso dei byte decompressi di un gzip, dal decompressore del browser.
+  function decompresso(byte) {
+    return new Blob([byte]).stream().pipeThrough(new DecompressionStream('gzip'));
   }
 
-  const moduloCompilato = decomprimi(incorporati('modulo-wasm')).then(WebAssembly.compile);
-  // Il dizionario della prossima partita: quello distribuito, o quello scelto dal giocatore
-  // (null se non si e' potuto leggere: il gioco dira' che non c'e').
-  let dizionario = decomprimi(incorporati('vocabolario'));
+  const moduloCompilato = WebAssembly.compileStreaming(new Response(
+    decompresso(incorporati('modulo-wasm')), { headers: { 'Content-Type': 'application/wasm' } }));
+  // Le parole della prossima partita: quelle distribuite o quelle scelte dal giocatore (null se
+  // il file scelto non si e' potuto leggere: il gioco dira' che non c'e').
+  let dizionario = new Response(decompresso(incorporati('vocabolario'))).arrayBuffer()
+    .then((byte) => new Uint8Array(byte));
 
-  const terminale = new Terminal({
-    convertEol: true,
-    scrollback: 50000,
-    cursorBlink: true,
-    fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace',
-  });
-  window.terminale = terminale;
-  const adattatore = new FitAddon.FitAddon();
-  terminale.loadAddon(adattatore);
-  const contenitore = document.getElementById('terminale');
-  terminale.open(contenitore);
-
-  // Riempie il riquadro; rimpicciolisce il carattere finche' ci stanno 80 colonne, ma non
-  // sotto una dimensione che si legge ancora (sul telefono le colonne sono meno).
-  function adatta() {
-    for (let dimensione = 16; dimensione >= 11; dimensione--) {
-      terminale.options.fontSize = dimensione;
-      adattatore.fit();
-      if (terminale.cols >= 80) {
-        break;
-      }
-    }
-  }
-  adatta();
-  window.addEventListener('resize', adatta);
-  contenitore.addEventListener('pointerup', () => terminale.focus());
-  terminale.focus();
-
-  // Il programma in corso: null quando e' finito. Ogni avvio ha le sue code.
+  let terminale = null;
+  // Il programma in corso (null quando e' finito) e quello gia' pronto per il prossimo avvio.
   let esecuzione = null;
+  let prossima = null;
 
   function diStato(testo) {
     statoPagina.textContent = testo;
@@ -68,7 +49,7 @@
   // Il programma e' finito con `stato`: lo dice fuori dal terminale e offre un nuovo avvio.
   function finito(stato, come) {
     esecuzione = null;
-    diStato(`${come} (stato d'uscita ${stato}). Premere un tasto o "Ricomincia" per giocare ancora.`);
+    diStato(`${come} (stato d'uscita ${stato}). Premi un tasto o «Ricomincia» per giocare ancora.`);
     document.body.dataset.stato = String(stato);
     pulsante.hidden = false;
   }
@@ -85,7 +66,7 @@
 
   // La lettura del gioco: copia nella memoria del modulo la prossima riga mandata, al piu'
   // `quanti` byte, e ne restituisce il numero; 0 alla fine dell'ingresso.
-  async function leggi(e, modulo, dove, quanti) {
+  async function leggi(e, dove, quanti) {
     while (e.pronte.length === 0) {
       await new Promise((sveglia) => {
         e.sveglia = sveglia;
@@ -97,7 +78,7 @@
       return 0;
     }
     const n = Math.min(quanti, riga.length);
-    modulo.HEAPU8.set(riga.subarray(0, n), dove);
+    e.modulo.HEAPU8.set(riga.subarray(0, n), dove);
     if (n === riga.length) {
       e.pronte.shift();
     } else {
@@ -113,6 +94,54 @@
     return new Promise((premuto) => {
       e.tasto = premuto;
     });
+  }
+
+  // Prepara un programma nuovo: un'istanza del modulo tutta sua, con la memoria e i file di
+  // un processo appena avviato e le parole che valgono adesso.
+  function prepara() {
+    const e = { riga: [], pronte: [], sveglia: null, tasto: null, modulo: null };
+    e.pronto = Promise.all([moduloCompilato, dizionario]).then(([compilato, parole]) => Impiccato({
+      instantiateWasm(importazioni, ricevi) {
+        WebAssembly.instantiate(compilato, importazioni).then((istanza) => ricevi(istanza));
+        return {};
+      },
+      preRun: [(modulo) => {
+        if (parole !== null) {
+          modulo.FS.writeFile(nomeDizionario, parole);
+        }
+      }],
+      print: () => {},
+      printErr: () => {},
+      leggi: (dove, quanti) => leggi(e, dove, quanti),
+      scrivi(byte) {
+        if (esecuzione === e) {
+          terminale.write(byte);
+        }
+      },
+      aspettaTasto: () => aspettaTasto(e),
+    }));
+    return e;
+  }
+
+  // Avvia il programma dalla sua prima riga.
+  async function avvia() {
+    const e = prossima ?? prepara();
+    prossima = null;
+    esecuzione = e;
+    pulsante.hidden = true;
+    delete document.body.dataset.stato;
+    diStato('In gioco.');
+    if (terminale.buffer.active.cursorX !== 0) {
+      terminale.write('\r\n');
+    }
+    e.modulo = await e.pronto;
+    if (esecuzione !== e) {
+      return;
+    }
+    const stato = await e.modulo.ccall('gioca_nella_pagina', 'number', [], [], { async: true });
+    if (esecuzione === e) {
+      finito(stato, stato === 0 ? 'Il gioco è finito' : 'Il gioco è finito con un errore');
+    }
   }
 
   // Ctrl-C: come nel terminale il programma muore subito, senza finire quello che faceva.
@@ -155,7 +184,7 @@
     }
   }
 
-  terminale.onData((dati) => {
+  function tastiPremuti(dati) {
     const e = esecuzione;
     if (e === null) {
       avvia();
@@ -166,64 +195,11 @@
     } else {
       scritti(e, dati);
     }
-  });
-
-  // Avvia il programma dalla sua prima riga, in un'istanza nuova del modulo: la memoria e i
-  // file di quella prima non contano piu'.
-  async function avvia() {
-    const e = { riga: [], pronte: [], sveglia: null, tasto: null, modulo: null };
-    esecuzione = e;
-    pulsante.hidden = true;
-    delete document.body.dataset.stato;
-    diStato('In gioco.');
-    if (terminale.buffer.active.cursorX !== 0) {
-      terminale.write('\r\n');
-    }
-    const [compilato, parole] = await Promise.all([moduloCompilato, dizionario]);
-    if (esecuzione !== e) {
-      return;
-    }
-    e.modulo = await Impiccato({
-      instantiateWasm(importazioni, ricevi) {
-        WebAssembly.instantiate(compilato, importazioni).then((istanza) => ricevi(istanza));
-        return {};
-      },
-      preRun: [(modulo) => {
-        if (parole !== null) {
-          modulo.FS.writeFile(nomeDizionario, parole);
-        }
-      }],
-      print: () => {},
-      printErr: () => {},
-      leggi(dove, quanti) {
-        return leggi(e, this, dove, quanti);
-      },
-      scrivi(byte) {
-        if (esecuzione === e) {
-          terminale.write(byte);
-        }
-      },
-      aspettaTasto: () => aspettaTasto(e),
-    });
-    if (esecuzione !== e) {
-      return;
-    }
-    const stato = await e.modulo.ccall('gioca_nella_pagina', 'number', [], [], { async: true });
-    if (esecuzione === e) {
-      finito(stato, stato === 0 ? 'Il gioco e\' finito' : 'Il gioco e\' finito con un errore');
-    }
   }
-
-  pulsante.addEventListener('click', () => {
-    terminale.focus();
-    if (esecuzione === null) {
-      avvia();
-    }
-  });
 
   // Le parole del giocatore valgono dalla prossima estrazione, come un vocab_IT.diz messo al
   // posto di quello distribuito: anche per la prossima partita di un programma gia' avviato.
-  sceltaDizionario.addEventListener('change', async () => {
+  async function paroleScelte() {
     const scelto = sceltaDizionario.files[0];
     terminale.focus();
     if (!scelto) {
@@ -234,7 +210,7 @@
       parole = new Uint8Array(await scelto.arrayBuffer());
       diStato(`Le parole di "${scelto.name}" valgono dalla prossima partita.`);
     } catch {
-      diStato(`Il file "${scelto.name}" non si legge: la prossima partita non avra' parole.`);
+      diStato(`Il file "${scelto.name}" non si legge: la prossima partita non avrà parole.`);
     }
     dizionario = Promise.resolve(parole);
     const modulo = esecuzione && esecuzione.modulo;
@@ -245,12 +221,51 @@
         modulo.FS.unlink(nomeDizionario);
       }
     }
-  });
+  }
 
-  document.getElementById('lettore').addEventListener('change', (evento) => {
-    terminale.options.screenReaderMode = evento.target.checked;
+  // Apre il terminale nel riquadro; rimpicciolisce il carattere finche' ci stanno 80 colonne,
+  // ma non sotto una dimensione che si legge ancora (sul telefono le colonne sono meno).
+  function apri() {
+    terminale = new Terminal({
+      convertEol: true,
+      scrollback: 50000,
+      cursorBlink: true,
+      fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace',
+    });
+    window.terminale = terminale;
+    const adattatore = new FitAddon.FitAddon();
+    terminale.loadAddon(adattatore);
+    const schermo = document.getElementById('schermo');
+    terminale.open(schermo);
+    const adatta = () => {
+      for (let dimensione = 16; dimensione >= 11; dimensione--) {
+        terminale.options.fontSize = dimensione;
+        adattatore.fit();
+        if (terminale.cols >= 80) {
+          break;
+        }
+      }
+    };
+    adatta();
+    window.addEventListener('resize', adatta);
+    schermo.addEventListener('pointerup', () => terminale.focus());
+    terminale.onData(tastiPremuti);
     terminale.focus();
-  });
 
-  avvia();
+    pulsante.addEventListener('click', () => {
+      terminale.focus();
+      if (esecuzione === null) {
+        avvia();
+      }
+    });
+    sceltaDizionario.addEventListener('change', paroleScelte);
+    document.getElementById('lettore').addEventListener('change', (evento) => {
+      terminale.options.screenReaderMode = evento.target.checked;
+      terminale.focus();
+    });
+    avvia();
+  }
+
+  prossima = prepara();
+  document.addEventListener('DOMContentLoaded', apri);
 })();

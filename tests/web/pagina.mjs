@@ -148,11 +148,13 @@ async function premi(p, tasti) {
 
 // Gioca i `tasti` nella pagina, ognuno quando il gioco ha scritto la richiesta seguente,
 // come nel_terminale.py per il gioco nativo; le richieste si contano dalla riga `dalla`.
-async function giocaNellaPagina(p, tasti, dalla = 0) {
+// `prima[i]`, se c'e', si fa quando e' arrivata la richiesta del tasto i.
+async function giocaNellaPagina(p, tasti, dalla = 0, prima = {}) {
   let viste = 0;
-  for (const t of tasti) {
+  for (const [i, t] of tasti.entries()) {
     const righe = await aspetta(p, (r) => richiesteIn(r.slice(dalla)) > viste, `la richiesta n. ${viste + 1}`);
     viste = richiesteIn(righe.slice(dalla));
+    await prima[i]?.();
     await premi(p, t);
   }
 }
@@ -213,7 +215,9 @@ const prove = {
     const tasti = ['|\r', '1\r', '1\r', ...'2345678'.split('').map((c) => `${c}\r`), 's\r',
       `9\x7f${lettere[0]}\r`, '|\r', ...lettere.slice(1).map((c) => `${c}\r`), 'n\r'];
     const p = await apri({ orologio: secondo });
-    await giocaNellaPagina(p, tasti);
+    // La fotografia per il README: la forca intera, prima della rivincita.
+    const fotografia = () => p.screenshot({ path: join(cartellaWeb, 'schermata.png') });
+    await giocaNellaPagina(p, tasti, 0, { [tasti.indexOf('s\r')]: fotografia });
     const stato = await aspettaFine(p);
     const nella = await righeDi(p);
     const nativo = giocaNelTerminale(tasti, await p.evaluate(() => window.terminale.cols));
@@ -227,7 +231,6 @@ const prove = {
         throw new Error(`manca "${atteso}"`);
       }
     }
-    await p.screenshot({ path: join(cartellaWeb, 'schermata.png') });
     return p;
   },
 
@@ -345,7 +348,7 @@ const prove = {
     if (larghezze[0] > larghezze[1]) {
       throw new Error(`la pagina e' larga ${larghezze[0]} px in uno schermo di ${larghezze[1]}`);
     }
-    const riquadro = await p.$eval('#terminale', (e) => { const r = e.getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; });
+    const riquadro = await p.$eval('#schermo', (e) => { const r = e.getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; });
     await p.touchscreen.tap(riquadro[0] + riquadro[2] / 2, riquadro[1] + riquadro[3] / 2);
     const fuoco = await p.evaluate(() => document.activeElement?.className ?? '');
     if (!fuoco.includes('xterm-helper-textarea')) {

@@ -1,0 +1,143 @@
+// Misure dell'edizione per il browser, lanciate una volta da .ci/run e stampate (non sono prove
+// a tempo: non falliscono se l'obiettivo non e' raggiunto).
+//  1. In Chromium senza finestra: il tempo dall'apertura di impiccato.html alla prima richiesta
+//     del gioco, diviso per il tempo che lo stesso browser impiega ad aprire una pagina grande
+//     uguale che scrive solo lo stesso testo nello stesso terminale (obiettivo: al piu' 1,25).
+//  2. 500 estrazioni vicine alla peggiore in WebAssembly sotto node, divise per le stesse nel
+//     programma nativo, nella stessa esecuzione (obiettivo: al piu' 3).
+//
+// Uso: node misura_pagina.mjs CARTELLA_WEB   (build-web, con nativo/ dentro)
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const cartella = resolve(process.argv[2] || 'build-web');
+const sorgenti = resolve(dirname(fileURLToPath(import.meta.url)), '..');
+const volte = 15;
+const secondo = 1765800000;
+const mediana = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
+
+// Prima della pagina: ferma l'orologio e annota quando il terminale mostra la prima richiesta,
+// in millisecondi dall'inizio della navigazione.
+function sonda(s) {
+  Date.now = () => s * 1000;
+  const cerca = setInterval(() => {
+    const t = window.terminale;
+    if (!t) {
+      return;
+    }
+    clearInterval(cerca);
+    const guarda = () => {
+      const b = t.buffer.active;
+      if (window.primaRichiesta === undefined &&
+          b.getLine(b.baseY + b.cursorY).translateToString(true).includes('inserite:')) {
+        window.primaRichiesta = performance.now();
+      }
+    };
+    t.onWriteParsed(guarda);
+    t.write('', guarda);  // se il testo era gia' stato scritto prima di cominciare ad ascoltare
+  }, 1);
+}
+
+async function tempo(browser, indirizzo) {
+  const contesto = await browser.createBrowserContext();
+  const p = await contesto.newPage();
+  await p.evaluateOnNewDocument(sonda, secondo);
+  await p.setViewport({ width: 1000, height: 760 });
+  await p.goto(indirizzo);
+  await p.waitForFunction(() => window.primaRichiesta !== undefined, { timeout: 30000 });
+  const t = await p.evaluate(() => window.primaRichiesta);
+  await contesto.close();
+  return t;
+}
+
+const browser = await puppeteer.launch({
+  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+  headless: true,
+  args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+});
+const temporanea = mkdtempSync(join(tmpdir(), 'impiccato-misura-'));
+try {
+  // Il testo della prima richiesta, come lo mostra la pagina vera.
+  const pagina = readFileSync(join(cartella, 'impiccato.html'), 'utf8');
+  const vera = pathToFileURL(join(cartella, 'impiccato.html')).href;
+  const p = await browser.newPage();
+  await p.evaluateOnNewDocument(sonda, secondo);
+  await p.setViewport({ width: 1000, height: 760 });
+  await p.goto(vera);
+  await p.waitForFunction(() => window.primaRichiesta !== undefined, { timeout: 30000 });
+  const testo = await p.evaluate(() => {
+    const b = window.terminale.buffer.active;
+    const righe = [];
+    for (let i = 0; i < b.length; i++) {
+      righe.push(b.getLine(i).translateToString(true));
+    }
+    return righe.join('\r\n').trimEnd() + ' ';
+  });
+  await p.close();
+
+  // La pagina di confronto: la stessa, senza la CSP, senza lo script della pagina e con al posto
+  // del modulo uno script che apre lo stesso terminale e ci scrive lo stesso testo.
+  const script = [...pagina.matchAll(/<script>[\s\S]*?<\/script>/g)];
+  if (script.length !== 4) {
+    throw new Error(`attesi 4 script nella pagina, trovati ${script.length}`);
+  }
+  const solo = `<script>(() => {
+    const t = new Terminal({ convertEol: true, scrollback: 50000, cursorBlink: true,
+      fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace' });
+    window.terminale = t;
+    const a = new FitAddon.FitAddon();
+    t.loadAddon(a);
+    t.open(document.getElementById('schermo'));
+    for (let d = 16; d >= 11; d--) { t.options.fontSize = d; a.fit(); if (t.cols >= 80) break; }
+    t.focus();
+    t.write(${JSON.stringify(testo)});
+  })();</script>`;
+  // Il modulo e lo script della pagina (i primi due) se ne vanno, `solo` va in fondo.
+  if (!script[0][0].includes('Impiccato') || !script[1][0].includes('DecompressionStream')) {
+    throw new Error('i primi due script della pagina non sono il modulo e lo script della pagina');
+  }
+  let confronto = pagina.slice(0, script[0].index) +
+    pagina.slice(script[1].index + script[1][0].length, script[3].index + script[3][0].length) + solo +
+    pagina.slice(script[3].index + script[3][0].length);
+  confronto = confronto.replace(/<meta http-equiv="Content-Security-Policy"[^>]*>/, '');
+  const manca = Buffer.byteLength(pagina) - Buffer.byteLength(confronto);
+  confronto = confronto.replace('</body>', `<!--${' '.repeat(Math.max(0, manca - 7))}-->\n</body>`);
+  writeFileSync(join(temporanea, 'confronto.html'), confronto);
+  const diConfronto = pathToFileURL(join(temporanea, 'confronto.html')).href;
+
+  const tempiVera = [];
+  const tempiConfronto = [];
+  for (let i = 0; i < volte; i++) {
+    tempiVera.push(await tempo(browser, vera));
+    tempiConfronto.push(await tempo(browser, diConfronto));
+  }
+  const a = mediana(tempiVera);
+  const b = mediana(tempiConfronto);
+  console.log(`pagina: prima richiesta dopo ${a.toFixed(1)} ms (mediana di ${volte}); ` +
+    `la pagina di confronto (${Buffer.byteLength(confronto)} byte contro ${Buffer.byteLength(pagina)}) ` +
+    `dopo ${b.toFixed(1)} ms`);
+  console.log(`pagina / confronto:                 ${(a / b).toFixed(2)}  (obiettivo: al piu' 1,25)`);
+} finally {
+  await browser.close();
+  rmSync(temporanea, { recursive: true, force: true });
+}
+
+// Le estrazioni: ognuno legge il dizionario distribuito dal suo file system.
+const misura = (comando, argomenti) => {
+  const uscita = execFileSync(comando, argomenti, { cwd: join(sorgenti, 'data') }).toString();
+  return Number(uscita.match(/: ([0-9.]+) ms/)[1]);
+};
+const nativo = [];
+const web = [];
+for (let i = 0; i < 5; i++) {
+  nativo.push(misura(join(cartella, 'nativo', 'misura_estrazione'), []));
+  web.push(misura(process.execPath, [join(cartella, 'misura_estrazione.js')]));
+}
+console.log(`500 estrazioni: nativo ${mediana(nativo).toFixed(1)} ms, WebAssembly ${mediana(web).toFixed(1)} ms ` +
+  '(mediane di 5)');
+console.log(`WebAssembly / nativo:               ${(mediana(web) / mediana(nativo)).toFixed(2)}  (obiettivo: al piu' 3)`);
