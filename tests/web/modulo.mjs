@@ -7,6 +7,9 @@ import { join, resolve } from 'node:path';
 // Gioca con il modulo di `cartella` (impiccato.js e impiccato.wasm): `ingresso` sono i byte
 // che il giocatore scrive, `dizionario` i byte di ./vocab_IT.diz (null: il file non c'e').
 // Restituisce { uscita, stato }.
+// Ogni istanza del modulo aggiunge i suoi ascoltatori a process: tanti dialoghi, tante istanze.
+process.setMaxListeners(0);
+
 export async function gioca(cartella, ingresso, dizionario) {
   const Impiccato = createRequire(import.meta.url)(resolve(cartella, 'impiccato.js'));
   const binario = readFileSync(join(cartella, 'impiccato.wasm'));
@@ -24,9 +27,11 @@ export async function gioca(cartella, ingresso, dizionario) {
     }],
     print: () => {},
     printErr: () => {},
-    // Come un file: tutto quello che resta, a blocchi, poi la fine.
+    // Come la pagina: una riga per lettura, Invio compreso, poi la fine.
     async leggi(dove, quanti) {
-      const n = Math.min(quanti, ingresso.length - letti);
+      const invio = ingresso.indexOf(0x0a, letti);
+      const riga = (invio < 0 ? ingresso.length : invio + 1) - letti;
+      const n = Math.min(quanti, riga);
       this.HEAPU8.set(ingresso.subarray(letti, letti + n), dove);
       letti += n;
       return n;

@@ -344,9 +344,13 @@ const prove = {
     const p = await apri({ viewport: { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3 } });
     await aspetta(p, (r) => richiesteIn(r) === 1, 'la prima richiesta');
     await p.evaluate(() => document.activeElement.blur());
-    const larghezze = await p.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
-    if (larghezze[0] > larghezze[1]) {
-      throw new Error(`la pagina e' larga ${larghezze[0]} px in uno schermo di ${larghezze[1]}`);
+    // Niente da scorrere di lato e niente tagliato fuori: la pagina, il terminale e i comandi.
+    // (il confronto e' con la larghezza del telefono: se il contenuto e' piu' largo, il browser
+    // del telefono allarga la pagina e la rimpicciolisce, e innerWidth cresce con lei)
+    const larghezze = await p.evaluate(() => [390, window.innerWidth, document.documentElement.scrollWidth,
+      ...['#schermo', '.xterm-screen', 'header', 'footer'].map((s) => document.querySelector(s).getBoundingClientRect().right)]);
+    if (larghezze.slice(1).some((l) => l > larghezze[0])) {
+      throw new Error(`in uno schermo di ${larghezze[0]} px: pagina, terminale e comandi larghi ${larghezze.slice(1)}`);
     }
     const riquadro = await p.$eval('#schermo', (e) => { const r = e.getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; });
     await p.touchscreen.tap(riquadro[0] + riquadro[2] / 2, riquadro[1] + riquadro[3] / 2);
