@@ -27,3 +27,7 @@ void attendi_ingresso_pronto()
 {
     Sleep(10);
 }
+
+// Le console e le pipe di Windows non rispondono "riprova piu' tardi": std::cout resta com'e'.
+uscita_standard::uscita_standard() = default;
+uscita_standard::~uscita_standard() = default;

@@ -26,7 +26,8 @@ struct esecuzione {
     std::string errori;
     int stato = -1;  // -1 se il processo non e' finito da solo
     double secondi = 0;
-    long memoria_kib = 0;  // il picco della memoria residente
+    long memoria_kib = 0;              // il picco della memoria residente
+    double secondi_di_processore = 0;  // del figlio, utente e sistema: un'attesa non ne consuma
 };
 
 // Avvia il programma nella cartella data, senza passare da una shell, con lo standard input
@@ -74,6 +75,9 @@ inline esecuzione avvia_con_ingresso(const std::filesystem::path& cartella,
     risultato.secondi =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - inizio).count();
     risultato.memoria_kib = uso.ru_maxrss;
+    risultato.secondi_di_processore =
+        static_cast<double>(uso.ru_utime.tv_sec + uso.ru_stime.tv_sec) +
+        static_cast<double>(uso.ru_utime.tv_usec + uso.ru_stime.tv_usec) / 1e6;
     if (!scarta_uscita) {
         risultato.uscita = leggi_file(file_uscita);
         fs::remove(file_uscita);

@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Uno standard input non bloccante (O_NONBLOCK lasciato da un altro programma su una pipe o
 // su un terminale condiviso): le mosse che arrivano tardi, al primo turno e alla domanda
-// "Ancora?", si giocano tutte.
+// "Ancora?", si giocano tutte; aspettarle non fa girare a vuoto il processore.
 TEST_F(Ingresso, NonBloccanteAspettaLeMosseCheArrivanoTardi)
 {
     const esecuzione normale = avvia(cartella.percorso(), "c a s n");
@@ -104,6 +104,7 @@ TEST_F(Ingresso, NonBloccanteAspettaLeMosseCheArrivanoTardi)
     EXPECT_EQ(e.stato, 0);
     EXPECT_EQ(e.errori, "");
     EXPECT_EQ(dalla_partita(e.uscita), dalla_partita(normale.uscita));
+    EXPECT_LT(e.secondi_di_processore, 0.25);
 }
 
 // Nello stesso processo, con std::cin su un buffer che dopo due mosse si guasta: il gioco

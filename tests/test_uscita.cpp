@@ -11,6 +11,7 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <streambuf>
@@ -247,6 +248,84 @@ TEST_F(UscitaGuastaNelProcesso, PipeSenzaLettoreFinisceConSigpipe)
     EXPECT_FALSE(e.appeso);
     EXPECT_EQ(e.segnale, SIGPIPE);
     EXPECT_EQ(e.errori, "");
+}
+
+// Il dialogo dalla prima riga della partita in poi, senza i numeri d'avvio che cambiano.
+std::string dalla_partita(const std::string& uscita)
+{
+    const std::size_t inizio = uscita.find("La parola e' di ");
+    return inizio == std::string::npos ? "<nessuna partita>" + uscita : uscita.substr(inizio);
+}
+
+struct uscita_lenta {
+    std::string letto;
+    int stato = -1;
+    double secondi_di_processore = -1;  // del figlio, utente e sistema
+};
+
+// Avvia il programma con l'ingresso dato (un file) e lo standard output su una pipe non
+// bloccante (O_NONBLOCK, come un terminale condiviso lasciato cosi' da un altro programma),
+// che si comincia a leggere solo dopo `ritardo`.
+uscita_lenta avvia_con_lettore_lento(const cartella_temporanea& cartella,
+                                     const std::string& ingresso, std::chrono::milliseconds ritardo)
+{
+    uscita_lenta u;
+    const std::string file_ingresso = (cartella.percorso() / ".ingresso").string();
+    std::ofstream(file_ingresso, std::ios::binary) << ingresso;
+    std::array<int, 2> tubo{};
+    if (pipe(tubo.data()) != 0 || fcntl(tubo[1], F_SETFL, O_NONBLOCK) != 0) {
+        return u;
+    }
+    const pid_t figlio = fork();
+    if (figlio == 0) {
+        const int in = open(file_ingresso.c_str(), O_RDONLY);
+        if (in < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(tubo[1], STDOUT_FILENO) < 0 ||
+            chdir(cartella.percorso().c_str()) != 0) {
+            _exit(127);
+        }
+        close(tubo[0]);
+        close(tubo[1]);
+        execl(IMPICCATO_ESEGUIBILE, IMPICCATO_ESEGUIBILE, nullptr);
+        _exit(127);
+    }
+    close(tubo[1]);
+    std::this_thread::sleep_for(ritardo);
+    std::array<char, 65536> blocco{};
+    ssize_t letti = 0;
+    while ((letti = read(tubo[0], blocco.data(), blocco.size())) > 0) {
+        u.letto.append(blocco.data(), static_cast<std::size_t>(letti));
+    }
+    close(tubo[0]);
+    int stato = 0;
+    rusage uso{};
+    if (wait4(figlio, &stato, 0, &uso) == figlio && WIFEXITED(stato)) {
+        u.stato = WEXITSTATUS(stato);
+    }
+    const auto secondi = [](timeval t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    u.secondi_di_processore = secondi(uso.ru_utime) + secondi(uso.ru_stime);
+    return u;
+}
+
+// Un lettore che arriva 2 s dopo, quando la pipe e' piena da un pezzo: il programma aspetta
+// che si possa scrivere, e alla fine ha scritto tutto, una volta sola, con lo stato di sempre.
+// Aspettare non deve far girare a vuoto il processore.
+TEST(UscitaNonBloccante, AspettaIlLettoreLentoSenzaPerdereNiente)
+{
+    cartella_temporanea cartella;
+    cartella.scrivi("vocab_IT.diz", "casa\n");
+    std::string elenchi = "c ";
+    for (int i = 0; i < 1500; ++i) {
+        elenchi += "|\n";
+    }
+    for (const std::string& ingresso : {elenchi, elenchi + "a s n\n"}) {
+        const esecuzione normale = avvia(cartella.percorso(), ingresso);
+        ASSERT_GT(normale.uscita.size(), std::size_t{100000}) << "la pipe (64 KiB) deve riempirsi";
+        const uscita_lenta lenta = avvia_con_lettore_lento(cartella, ingresso, 2s);
+        EXPECT_EQ(lenta.stato, normale.stato);
+        EXPECT_TRUE(dalla_partita(lenta.letto) == dalla_partita(normale.uscita))
+            << "scritti " << lenta.letto.size() << " byte invece di " << normale.uscita.size();
+        EXPECT_LT(lenta.secondi_di_processore, 0.25);
+    }
 }
 
 struct punto_di_guasto {
