@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <iostream>
 #include <streambuf>
 
@@ -16,49 +17,141 @@
 
 namespace {
 
-// I segnali che non chiudono il processo: non si possono prendere, o fermano soltanto, o di
-// solito non fanno niente. Tutti gli altri lo chiudono, e prima il terminale deve tornare
-// com'era, o la shell resta senza eco.
-constexpr std::array<int, 9> segnali_innocui = {SIGKILL,  SIGSTOP, SIGCHLD, SIGCONT, SIGURG,
-                                                SIGWINCH, SIGTSTP, SIGTTIN, SIGTTOU};
+// Che cosa fa un segnale con la sua azione predefinita, per l'attesa del tasto.
+enum class effetto : std::uint8_t {
+    nessuno,  // non si puo' prendere, o di solito non fa niente: resta com'e'
+    ferma,    // ferma il processo: prima il terminale torna com'era, alla ripresa di nuovo grezzo
+    chiude,   // chiude il processo: prima il terminale torna com'era, o la shell resta senza eco
+};
 
-bool chiude_il_processo(int segnale)
+constexpr std::array<int, 3> segnali_che_fermano = {SIGTSTP, SIGTTIN, SIGTTOU};
+constexpr std::array<int, 6> segnali_innocui = {SIGKILL, SIGSTOP, SIGCHLD,
+                                                SIGCONT, SIGURG,  SIGWINCH};
+
+effetto effetto_di(int segnale)
 {
-    return std::find(segnali_innocui.begin(), segnali_innocui.end(), segnale) ==
-           segnali_innocui.end();
+    const auto fra = [segnale](const auto& elenco) {
+        return std::find(elenco.begin(), elenco.end(), segnale) != elenco.end();
+    };
+    if (fra(segnali_che_fermano)) {
+        return effetto::ferma;
+    }
+    return fra(segnali_innocui) ? effetto::nessuno : effetto::chiude;
 }
 
 termios originale{};
+termios grezzo{};
+// Il terminale e' nel modo grezzo messo qui: solo allora c'e' qualcosa da rimettere.
+volatile std::sig_atomic_t grezzo_attivo = 0;
+
+// Mette il terminale in `modo`, ma solo se il processo e' in primo piano: in sottofondo il
+// terminale e' della shell, e tcsetattr fermerebbe il processo (SIGTTOU) anche dentro un
+// gestore, con i segnali che lo chiudono bloccati. Si puo' chiamare dai gestori dei segnali.
+bool imposta_terminale(const termios& modo, int quando)
+{
+    const pid_t primo_piano = tcgetpgrp(STDIN_FILENO);  // -1: non e' il terminale di controllo
+    if (primo_piano >= 0 && primo_piano != getpgrp()) {
+        return false;
+    }
+    sigset_t ttou{};
+    sigset_t prima{};
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &prima);  // per chi va in sottofondo proprio adesso
+    const bool fatto = tcsetattr(STDIN_FILENO, quando, &modo) == 0;
+    sigprocmask(SIG_SETMASK, &prima, nullptr);
+    return fatto;
+}
+
+// Rimette il terminale com'era, se era grezzo. Si puo' chiamare dai gestori dei segnali.
+void rimetti_il_terminale()
+{
+    if (grezzo_attivo != 0 && imposta_terminale(originale, TCSANOW)) {
+        grezzo_attivo = 0;
+    }
+}
 
 // Rimette il terminale com'era e lascia che il segnale chiuda il processo come al solito.
 extern "C" void ripristina_e_muori(int segnale)
 {
-    tcsetattr(STDIN_FILENO, TCSANOW, &originale);
+    rimetti_il_terminale();
     // Se non riuscissero non resterebbe altro da fare: il segnale ha gia' il suo effetto.
     static_cast<void>(std::signal(segnale, SIG_DFL));
     static_cast<void>(std::raise(segnale));  // arriva appena il gestore finisce
 }
 
-// Per la durata dell'attesa: i segnali che chiuderebbero il processo con la loro azione
-// predefinita passano dal gestore, poi tornano com'erano. Un segnale ignorato (nohup) o con
-// un gestore di chi chiama resta com'e'.
+struct sigaction azione_ferma {};
+
+// Rimette il terminale com'era, si ferma davvero (l'azione predefinita del segnale) e, alla
+// ripresa, rimette il gestore al suo posto; il terminale torna grezzo con SIGCONT.
+extern "C" void ripristina_e_fermati(int segnale)
+{
+    const int errno_di_prima = errno;
+    rimetti_il_terminale();
+    static_cast<void>(std::signal(segnale, SIG_DFL));
+    static_cast<void>(std::raise(segnale));
+    sigset_t solo_questo{};
+    sigemptyset(&solo_questo);
+    sigaddset(&solo_questo, segnale);
+    sigprocmask(SIG_UNBLOCK, &solo_questo, nullptr);  // qui il processo si ferma
+    sigaction(segnale, &azione_ferma, nullptr);
+    errno = errno_di_prima;
+}
+
+// La ripresa dopo un arresto: in primo piano il terminale torna grezzo; in sottofondo resta
+// alla shell, finche' il processo non torna in primo piano (un altro SIGCONT).
+extern "C" void riprendi_il_modo_grezzo(int /*segnale*/)
+{
+    const int errno_di_prima = errno;
+    if (imposta_terminale(grezzo, TCSANOW)) {
+        grezzo_attivo = 1;
+    }
+    errno = errno_di_prima;
+}
+
+// Per la durata dell'attesa: i segnali che chiuderebbero o fermerebbero il processo con la
+// loro azione predefinita passano dai gestori, e SIGCONT rimette il modo grezzo; alla fine
+// tutto torna com'era. Un segnale ignorato (nohup) o con un gestore di chi chiama resta com'e'.
 class segnali_gestiti {
 public:
     segnali_gestiti()
     {
-        struct sigaction azione {};
-        azione.sa_handler = ripristina_e_muori;
-        sigemptyset(&azione.sa_mask);
+        sigset_t chiudono{};
+        sigset_t fermano{};
+        sigemptyset(&chiudono);
+        sigemptyset(&fermano);
         // Alcuni numeri sono della libreria C: sigaction li rifiuta e non si toccano.
         for (int segnale = 1; segnale < NSIG; ++segnale) {
-            if (chiude_il_processo(segnale) && sigaction(segnale, nullptr, &prima_[segnale]) == 0 &&
-                prima_[segnale].sa_handler == SIG_DFL) {
-                sigaddset(&azione.sa_mask, segnale);
+            if (sigaction(segnale, nullptr, &prima_[segnale]) != 0 ||
+                prima_[segnale].sa_handler != SIG_DFL) {
+                continue;
+            }
+            if (effetto_di(segnale) == effetto::chiude) {
+                sigaddset(&chiudono, segnale);
+            } else if (effetto_di(segnale) == effetto::ferma) {
+                sigaddset(&fermano, segnale);
             }
         }
+        // Mentre un gestore lavora, gli altri segnali che chiudono aspettano che finisca.
+        struct sigaction muori {};
+        muori.sa_handler = ripristina_e_muori;
+        muori.sa_mask = chiudono;
+        azione_ferma = {};
+        azione_ferma.sa_handler = ripristina_e_fermati;
+        azione_ferma.sa_mask = chiudono;
+        struct sigaction riprendi {};
+        riprendi.sa_handler = riprendi_il_modo_grezzo;
+        sigemptyset(&riprendi.sa_mask);
         for (int segnale = 1; segnale < NSIG; ++segnale) {
-            gestito_[segnale] = sigismember(&azione.sa_mask, segnale) == 1 &&
-                                sigaction(segnale, &azione, nullptr) == 0;
+            const struct sigaction* azione = nullptr;
+            if (sigismember(&chiudono, segnale) == 1) {
+                azione = &muori;
+            } else if (sigismember(&fermano, segnale) == 1) {
+                azione = &azione_ferma;
+            } else if (segnale == SIGCONT && prima_[segnale].sa_handler == SIG_DFL) {
+                azione = &riprendi;
+            }
+            gestito_[segnale] = azione != nullptr && sigaction(segnale, azione, nullptr) == 0;
         }
     }
     ~segnali_gestiti()
@@ -159,6 +252,19 @@ private:
 uscita_con_attesa uscita;
 std::streambuf* uscita_di_prima = nullptr;
 
+// Mette il terminale in modo grezzo; un segnale che interrompe (in sottofondo: un arresto con
+// SIGTTOU e la ripresa) fa solo riprovare. False se il terminale non lo accetta.
+bool entra_nel_modo_grezzo()
+{
+    while (tcsetattr(STDIN_FILENO, TCSAFLUSH, &grezzo) != 0) {
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    grezzo_attivo = 1;
+    return true;
+}
+
 }  // namespace
 
 uscita_standard::uscita_standard()
@@ -178,23 +284,26 @@ void attendi_ingresso_pronto()
     static_cast<void>(aspetta_descrittore(STDIN_FILENO, POLLIN));
 }
 
-// Ctrl-C vale come tasto (ISIG spento), cosi' le impostazioni del terminale tornano sempre
-// com'erano. TCSAFLUSH all'inizio scarta i tasti premuti prima della richiesta, che
-// altrimenti la farebbero sparire subito; alla fine scarta il resto di una sequenza come
-// quella di una freccia, che altrimenti arriverebbe alla shell.
+// Ctrl-C vale come tasto (ISIG spento), e cosi' Ctrl-S e Ctrl-Q (IXON spento, o il terminale li
+// terrebbe per se' e Ctrl-S fermerebbe l'uscita): ogni tasto finisce l'attesa, e le
+// impostazioni del terminale tornano sempre com'erano. TCSAFLUSH all'inizio scarta i tasti
+// premuti prima della richiesta, che altrimenti la farebbero sparire subito; alla fine scarta
+// il resto di una sequenza come quella di una freccia, che altrimenti arriverebbe alla shell.
 void attendi_tasto()
 {
     if (isatty(STDIN_FILENO) == 0 || tcgetattr(STDIN_FILENO, &originale) != 0) {
         return;
     }
-    const segnali_gestiti gestiti;
-    termios grezzo = originale;
+    grezzo = originale;
     grezzo.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
+    grezzo.c_iflag &= ~static_cast<tcflag_t>(IXON);
     grezzo.c_cc[VMIN] = 1;
     grezzo.c_cc[VTIME] = 0;
-    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &grezzo) != 0) {
+    const segnali_gestiti gestiti;
+    if (!entra_nel_modo_grezzo()) {
         return;
     }
     leggi_un_tasto();
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &originale);
+    grezzo_attivo = 0;
 }
