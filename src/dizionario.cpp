@@ -2,8 +2,10 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <iostream>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -122,6 +124,22 @@ void segnala_dizionario(const char* problema)
 
 }  // namespace
 
+std::time_t secondi_attuali()
+{
+    return std::time(nullptr);
+}
+
+std::mt19937 generatore_per(std::time_t secondi)
+{
+    // Solo i 32 bit bassi: il seme di mt19937 e' di 32 bit su ogni piattaforma.
+    return std::mt19937(static_cast<std::uint32_t>(secondi));
+}
+
+int numero_parola(std::mt19937& generatore)
+{
+    return static_cast<int>(generatore() % parole_estraibili) + 1;
+}
+
 // Ogni volta un flusso nuovo, spostato in `file`: la libc++ (quella del browser), riaperto lo
 // stesso flusso dopo close(), legge un byte alla volta.
 void apri_dizionario()
@@ -209,7 +227,9 @@ bool estrai_parola(std::string& parola, int& num_parola, std::time_t secondi)
     case lettura::trovata:
         // Un byte zero e' la fine della parola: uguale ai posti liberi dell'elenco delle
         // lettere, si scoprirebbe senza essere mai stato inserito.
-        letta.resize(std::min(letta.size(), letta.find('\0')));
+        if (const std::size_t zero = letta.find('\0'); zero != std::string::npos) {
+            letta.resize(zero);
+        }
         if (letta.empty()) {
             segnala_dizionario(" contiene una parola guasta!!!");
             return false;

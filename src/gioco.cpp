@@ -197,22 +197,6 @@ private:
 
 }  // namespace
 
-std::time_t secondi_attuali()
-{
-    return std::time(nullptr);
-}
-
-std::mt19937 generatore_per(std::time_t secondi)
-{
-    // Solo i 32 bit bassi: il seme di mt19937 e' di 32 bit su ogni piattaforma.
-    return std::mt19937(static_cast<std::uint32_t>(secondi));
-}
-
-int numero_parola(std::mt19937& generatore)
-{
-    return static_cast<int>(generatore() % parole_estraibili) + 1;
-}
-
 int gioca(orologio adesso)
 {
     try {

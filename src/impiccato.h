@@ -20,10 +20,6 @@ extern const std::string percorso;
 // Aperto solo durante un'estrazione.
 extern std::fstream file;
 
-// Apre `file` in lettura sul dizionario `percorso`, da capo e senza errori; se non si apre,
-// `file.is_open()` lo dice.
-void apri_dizionario();
-
 // Restituisce l'ora del calendario in secondi interi, il seme di ogni estrazione.
 using orologio = std::time_t (*)();
 std::time_t secondi_attuali();
@@ -39,6 +35,10 @@ std::mt19937 generatore_per(std::time_t secondi);
 
 // Restituisce il prossimo numero di parola del generatore, da 1 a `parole_estraibili`.
 int numero_parola(std::mt19937& generatore);
+
+// Apre `file` in lettura sul dizionario `percorso`, da capo e senza errori; se non si apre,
+// `file.is_open()` lo dice.
+void apri_dizionario();
 
 // Estrae la parola segreta di una partita dal dizionario `percorso` in `parola`, con il
 // generatore seminato con `secondi`; la parola finisce al suo primo byte zero. Restituisce

@@ -64,6 +64,19 @@ std::string larghezza_fissa(int quante, std::size_t lettere)
     }
     return contenuto;
 }
+// w0001 ... w9999, righe di 6 byte: le parole 680 e 1360 sono le ultime che cominciano nei primi
+// due gruppi di 255 righe da 16 byte (4080 byte) che si contano insieme.
+std::string numerate_da_sei()
+{
+    std::string contenuto;
+    for (int n = 1; n <= 9999; ++n) {
+        contenuto += 'w';
+        contenuto += std::to_string(10000 + n).substr(1);
+        contenuto += '\n';
+    }
+    return contenuto;
+}
+const std::string righe_da_sei = numerate_da_sei();
 const std::string mille_da_quindici = larghezza_fissa(1000, 15);
 const std::string cinquemila_da_sette = larghezza_fissa(5000, 7);
 const std::string diecimila_da_una = larghezza_fissa(10000, 1);
@@ -99,7 +112,12 @@ INSTANTIATE_TEST_SUITE_P(
         caso_di_lettura{"quindici_lettere_oltre_la_fine", mille_da_quindici, 60448,
                         "qqqqqqqqqqqabml"},
         caso_di_lettura{"sette_lettere_la_4097", cinquemila_da_sette, 4097, "qqqagbo"},
-        caso_di_lettura{"una_lettera_la_9999", diecimila_da_una, 9999, "o"}),
+        caso_di_lettura{"una_lettera_la_9999", diecimila_da_una, 9999, "o"},
+        caso_di_lettura{"righe_da_sei_ultima_del_primo_gruppo", righe_da_sei, 680, "w0680"},
+        caso_di_lettura{"righe_da_sei_prima_del_secondo_gruppo", righe_da_sei, 681, "w0681"},
+        caso_di_lettura{"righe_da_sei_ultima_del_secondo_gruppo", righe_da_sei, 1360, "w1360"},
+        caso_di_lettura{"quindici_lettere_la_255", mille_da_quindici, 255, "qqqqqqqqqqqaaju"},
+        caso_di_lettura{"quindici_lettere_la_510", mille_da_quindici, 510, "qqqqqqqqqqqaatp"}),
     [](const testing::TestParamInfo<caso_di_lettura>& info) {
         return std::string(info.param.nome);
     });
@@ -155,7 +173,9 @@ TEST(LeggiParolaConfronto, UgualeAllaLetturaDiRiferimento)
             contenuto += larghe ? '\n' : bianchi[caso() % bianchi.size()];
         }
         const int a_caso = std::uniform_int_distribution<int>(1, parole + 2)(caso);
-        for (int num_parola : {1, 2, a_caso, parole, parole + 1, 60448}) {
+        // 255 e 510: con le righe da 16 byte, le ultime parole dei primi due gruppi contati
+        // insieme.
+        for (int num_parola : {1, 2, 255, 256, 510, a_caso, parole, parole + 1, 60448}) {
             std::istringstream ingresso(contenuto);
             std::string parola;
             const lettura esito = leggi_parola(ingresso, num_parola, parola);
