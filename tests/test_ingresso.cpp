@@ -107,24 +107,73 @@ TEST_F(Ingresso, NonBloccanteAspettaLeMosseCheArrivanoTardi)
     EXPECT_LT(e.secondi_di_processore, 0.25);
 }
 
-// Nello stesso processo, con std::cin su un buffer che dopo due mosse si guasta: il gioco
-// finisce come alla fine dell'ingresso, ma con stato 1.
-TEST_F(Ingresso, UnBufferGuastoNelloStessoProcessoFinisceConStatoUno)
+// Uno standard input non bloccante che finisce dopo un'attesa (chi scrive chiude senza aver
+// scritto niente): e' la fine dell'ingresso, stato 0, anche se la lettura di prima aveva
+// lasciato l'indicatore d'errore di stdin acceso.
+TEST_F(Ingresso, NonBloccanteCheFinisceDopoUnAttesaEFine)
+{
+    const esecuzione finito = avvia(cartella.percorso(), "c ");
+    ASSERT_EQ(finito.stato, 0);
+
+    std::array<int, 2> tubo{};
+    ASSERT_EQ(pipe(tubo.data()), 0);
+    ASSERT_EQ(fcntl(tubo[0], F_SETFL, fcntl(tubo[0], F_GETFL) | O_NONBLOCK), 0);
+    std::thread giocatore([scrittura = tubo[1]] {
+        static_cast<void>(write(scrittura, "c ", 2));
+        std::this_thread::sleep_for(500ms);
+        close(scrittura);
+    });
+    const esecuzione e = avvia_con_ingresso(cartella.percorso(), [&tubo] {
+        if (dup2(tubo[0], STDIN_FILENO) < 0) {
+            _exit(127);
+        }
+        close(tubo[0]);
+        close(tubo[1]);
+    });
+    giocatore.join();
+    close(tubo[0]);
+    EXPECT_EQ(e.stato, 0);
+    EXPECT_EQ(dalla_partita(e.uscita), dalla_partita(finito.uscita));
+}
+
+struct guasto_nel_processo {
+    const char* nome;
+    std::string mosse;  // poi il buffer di std::cin si guasta
+};
+
+void PrintTo(const guasto_nel_processo& valore, std::ostream* os)
+{
+    *os << valore.nome;
+}
+
+class GuastoNelProcesso : public Ingresso,
+                          public testing::WithParamInterface<guasto_nel_processo> {};
+
+// Nello stesso processo, con std::cin su un buffer che dopo le mosse si guasta: il gioco
+// finisce come alla fine dell'ingresso nello stesso punto, ma con stato 1.
+TEST_P(GuastoNelProcesso, FinisceComeAllaFineMaConStatoUno)
 {
     dentro_cartella dentro(cartella.percorso());
     std::string finito;
     {
-        uscita_catturata cattura("c a");
+        uscita_catturata cattura(GetParam().mosse);
         ASSERT_EQ(gioca(), 0);
         finito = cattura.testo();
     }
     uscita_catturata cattura;
-    guasto_a guasto("c a", 3);
+    guasto_a guasto(GetParam().mosse, GetParam().mosse.size());
     std::streambuf* prima = std::cin.rdbuf(&guasto);
     const int stato = gioca();
     std::cin.rdbuf(prima);
     EXPECT_EQ(stato, 1);
     EXPECT_EQ(dalla_partita(cattura.testo()), dalla_partita(finito));
 }
+
+INSTANTIATE_TEST_SUITE_P(Punti, GuastoNelProcesso,
+                         testing::Values(guasto_nel_processo{"al_turno", "c a"},
+                                         guasto_nel_processo{"alla_domanda_ancora", "c a s"}),
+                         [](const testing::TestParamInfo<guasto_nel_processo>& info) {
+                             return std::string(info.param.nome);
+                         });
 
 }  // namespace

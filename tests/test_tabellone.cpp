@@ -124,6 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                     mossa{"nessuna_lettera", "casa", "", 4, "____", 0, false},
                     mossa{"byte_alti", "caff\xc3\xa8", "\xc3", 6, "____\xc3_", 1, true},
                     mossa{"solo_le_prime_lunghezza_posizioni", "casa", "s", 2, "__", 0, false},
+                    mossa{"lunghezza_negativa_riga_vuota", "casa", "c", -3, "", 0, false},
                     mossa{"record_cresciuto_oltre_26_posti", "z0", alfabeto_e_zero, 2, "z0", 2,
                           true}),
     [](const testing::TestParamInfo<mossa>& info) { return std::string(info.param.nome); });
