@@ -115,10 +115,11 @@ struct esito {
 };
 
 // Avvia il programma con lo standard input su una pipe che resta aperta dopo `ingresso`, cosi'
-// un programma che aspettasse ancora l'ingresso resterebbe appeso. `prepara_uscita` sistema
-// lo standard output nel figlio, prima di exec.
+// un programma che aspettasse ancora l'ingresso resterebbe appeso (con `poi_fine` invece la
+// pipe si chiude: l'ingresso finisce). `prepara_uscita` sistema lo standard output nel figlio,
+// prima di exec.
 esito avvia_con_uscita(const cartella_temporanea& cartella, const std::string& ingresso,
-                       const std::function<void()>& prepara_uscita)
+                       const std::function<void()>& prepara_uscita, bool poi_fine = false)
 {
     std::array<int, 2> tubo{};
     if (pipe(tubo.data()) != 0) {
@@ -146,6 +147,10 @@ esito avvia_con_uscita(const cartella_temporanea& cartella, const std::string& i
     if (!ingresso.empty() && write(tubo[1], ingresso.data(), ingresso.size()) < 0) {
         ADD_FAILURE() << "ingresso non scritto";
     }
+    if (poi_fine) {
+        close(tubo[1]);
+        tubo[1] = -1;
+    }
     esito e;
     int stato = 0;
     const auto limite = std::chrono::steady_clock::now() + 60s;
@@ -158,7 +163,9 @@ esito avvia_con_uscita(const cartella_temporanea& cartella, const std::string& i
         }
         std::this_thread::sleep_for(5ms);
     }
-    close(tubo[1]);
+    if (tubo[1] >= 0) {
+        close(tubo[1]);
+    }
     if (!e.appeso && WIFEXITED(stato)) {
         e.stato = WEXITSTATUS(stato);
     } else if (!e.appeso && WIFSIGNALED(stato)) {
@@ -327,6 +334,35 @@ TEST(UscitaNonBloccante, AspettaIlLettoreLentoSenzaPerdereNiente)
         EXPECT_LT(lenta.secondi_di_processore, 0.25);
     }
 }
+
+class UltimaScrittura : public UscitaGuastaNelProcesso,
+                        public testing::WithParamInterface<const char*> {};
+
+// L'ingresso finisce e l'ultimo a capo non trova posto (il file d'uscita ha spazio per tutto
+// tranne l'ultimo byte): anche questo guasto, l'ultimo, si dice con lo stato 1.
+TEST_P(UltimaScrittura, SenzaPostoPerLUltimoByteFinisceConStatoUno)
+{
+    const std::string uscita = (cartella.percorso() / "uscita").string();
+    for (int prova = 0; prova < 5; ++prova) {
+        const esecuzione normale = avvia(cartella.percorso(), GetParam());
+        ASSERT_EQ(normale.stato, 0);
+        const std::size_t tutto_meno_uno = normale.uscita.size() - 1;
+        const esito e = avvia_con_uscita(
+            cartella, GetParam(), file_limitato(uscita, static_cast<rlim_t>(tutto_meno_uno)), true);
+        if (leggi_file(uscita) != normale.uscita.substr(0, tutto_meno_uno)) {
+            continue;  // un altro secondo, un'altra riga d'avvio
+        }
+        controlla_stato_uno(e);
+        return;
+    }
+    FAIL() << "l'uscita troncata non e' mai stata un pezzo di quella normale";
+}
+
+INSTANTIATE_TEST_SUITE_P(FineDellIngresso, UltimaScrittura, testing::Values("c a", "c a s"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.index == 0 ? "a_meta_partita"
+                                                                : "alla_domanda_ancora");
+                         });
 
 struct punto_di_guasto {
     const char* nome;
