@@ -11,6 +11,7 @@
 #endif
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -269,14 +270,16 @@ std::string nome_del_segnale(const testing::TestParamInfo<segnale>& info)
     return info.param.nome;
 }
 
-// Tutti i segnali che, con la loro azione predefinita, chiudono il processo senza un core
-// (piu' SIGQUIT, che lo scrive): chiunque di questi arrivi durante l'attesa, il terminale
-// torna com'era prima che il processo muoia.
+// Tutti i segnali che, con la loro azione predefinita, chiudono il processo, con o senza un
+// core (qui non scritto: RLIMIT_CORE 0): chiunque di questi arrivi durante l'attesa, il
+// terminale torna com'era prima che il processo muoia.
 const std::vector<segnale> segnali_di_fine = {
     {"sigterm", SIGTERM}, {"sighup", SIGHUP},     {"sigint", SIGINT},     {"sigquit", SIGQUIT},
     {"sigusr1", SIGUSR1}, {"sigusr2", SIGUSR2},   {"sigalrm", SIGALRM},   {"sigvtalrm", SIGVTALRM},
     {"sigprof", SIGPROF}, {"sigxcpu", SIGXCPU},   {"sigxfsz", SIGXFSZ},   {"sigpipe", SIGPIPE},
-    {"sigpoll", SIGPOLL}, {"sigrtmin", SIGRTMIN}, {"sigrtmax", SIGRTMAX},
+    {"sigpoll", SIGPOLL}, {"sigrtmin", SIGRTMIN}, {"sigrtmax", SIGRTMAX}, {"sigabrt", SIGABRT},
+    {"sigsegv", SIGSEGV}, {"sigbus", SIGBUS},     {"sigfpe", SIGFPE},     {"sigill", SIGILL},
+    {"sigtrap", SIGTRAP}, {"sigsys", SIGSYS},
 };
 
 class TerminaleChiusoDaUnSegnale : public Terminale, public testing::WithParamInterface<segnale> {};
@@ -284,7 +287,12 @@ class TerminaleChiusoDaUnSegnale : public Terminale, public testing::WithParamIn
 // Chi chiude il gioco con kill o chiudendo la finestra ritrova il terminale com'era.
 TEST_P(TerminaleChiusoDaUnSegnale, RimetteIlTerminale)
 {
-    avvia();
+    avvia([] {
+        const rlimit niente{0, 0};
+        if (setrlimit(RLIMIT_CORE, &niente) != 0) {
+            _exit(127);
+        }
+    });
     ASSERT_TRUE(aspetta("Premere un tasto per continuare . . . "));
     ASSERT_TRUE(aspetta_modo_grezzo(schiavo)) << "il terminale non e' passato in modo grezzo";
 
@@ -326,6 +334,27 @@ TEST_P(TerminaleConSegnaleIgnorato, NonChiudeLAttesa)
     EXPECT_TRUE(stesse_impostazioni(prima, dopo));
 }
 
+// Un terminale lasciato non bloccante da un altro programma (O_NONBLOCK vale per tutti i
+// descrittori che lo condividono): la lettura del tasto risponde EAGAIN, e l'attesa continua
+// finche' il tasto arriva davvero.
+TEST_F(Terminale, NonBloccanteAspettaIlTasto)
+{
+    avvia([] {
+        if (fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK) != 0) {
+            _exit(127);
+        }
+    });
+    ASSERT_TRUE(aspetta("Premere un tasto per continuare . . . "));
+    ASSERT_TRUE(aspetta_modo_grezzo(schiavo));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(ancora_vivo()) << "l'attesa e' finita senza un tasto";
+    scrivi("x");
+    EXPECT_EQ(stato_finale(), 1);
+    termios dopo{};
+    ASSERT_EQ(tcgetattr(schiavo, &dopo), 0);
+    EXPECT_TRUE(stesse_impostazioni(prima, dopo));
+}
+
 INSTANTIATE_TEST_SUITE_P(Segnali, TerminaleConSegnaleIgnorato,
                          testing::Values(segnale{"sighup", SIGHUP}, segnale{"sigint", SIGINT},
                                          segnale{"sigterm", SIGTERM}, segnale{"sigusr1", SIGUSR1}),
@@ -354,6 +383,9 @@ TEST(AttendiTasto, RimetteTerminaleESegnaliComeErano)
     struct sigaction usr1_prima {};
     ASSERT_EQ(sigaction(SIGUSR1, &proprio, &usr1_prima), 0);
     sighandler_t usr2_prima = signal(SIGUSR2, SIG_IGN);
+    // Anche un segnale che di solito non fa niente puo' avere un gestore di chi chiama.
+    struct sigaction winch_prima {};
+    ASSERT_EQ(sigaction(SIGWINCH, &proprio, &winch_prima), 0);
     // Ogni azione letta e rimessa una volta: la libreria C aggiunge le sue opzioni (glibc
     // SA_RESTORER) alla prima sigaction, e il confronto deve vedere solo quelle del gioco.
     std::array<struct sigaction, NSIG> prima{};
@@ -368,11 +400,13 @@ TEST(AttendiTasto, RimetteTerminaleESegnaliComeErano)
     struct sigaction term_durante {};
     struct sigaction usr1_durante {};
     struct sigaction usr2_durante {};
+    struct sigaction winch_durante {};
     std::thread tasto([&] {
         if (aspetta_modo_grezzo(schiavo)) {
             sigaction(SIGTERM, nullptr, &term_durante);
             sigaction(SIGUSR1, nullptr, &usr1_durante);
             sigaction(SIGUSR2, nullptr, &usr2_durante);
+            sigaction(SIGWINCH, nullptr, &winch_durante);
         }
         static_cast<void>(write(padrone, "k", 1));
     });
@@ -382,6 +416,7 @@ TEST(AttendiTasto, RimetteTerminaleESegnaliComeErano)
     EXPECT_NE(term_durante.sa_handler, SIG_DFL) << "SIGTERM non gestito durante l'attesa";
     EXPECT_EQ(usr1_durante.sa_handler, gestore_di_chi_chiama);
     EXPECT_EQ(usr2_durante.sa_handler, SIG_IGN);
+    EXPECT_EQ(winch_durante.sa_handler, gestore_di_chi_chiama);
     for (int s = 1; s < NSIG; ++s) {
         struct sigaction dopo {};
         sigaction(s, nullptr, &dopo);
@@ -392,6 +427,7 @@ TEST(AttendiTasto, RimetteTerminaleESegnaliComeErano)
     EXPECT_TRUE(stesse_impostazioni(terminale_prima, terminale_dopo));
 
     sigaction(SIGUSR1, &usr1_prima, nullptr);
+    sigaction(SIGWINCH, &winch_prima, nullptr);
     EXPECT_NE(signal(SIGUSR2, usr2_prima), SIG_ERR);
     dup2(ingresso, STDIN_FILENO);
     close(ingresso);
