@@ -1,13 +1,17 @@
 // Uno standard input guasto non e' la fine dell'ingresso, e uno che non ha ancora niente da
 // dare (non bloccante) non e' ne' l'una ne' l'altro: il programma vero, in un processo a parte.
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -134,6 +138,55 @@ TEST_F(Ingresso, NonBloccanteCheFinisceDopoUnAttesaEFine)
     close(tubo[0]);
     EXPECT_EQ(e.stato, 0);
     EXPECT_EQ(dalla_partita(e.uscita), dalla_partita(finito.uscita));
+}
+
+extern "C" void gestore_che_interrompe(int /*segnale*/) {}
+
+// Nello stesso processo, con un gestore di chi chiama senza SA_RESTART: il segnale interrompe
+// la lettura dello standard input (EINTR), e il gioco aspetta ancora le mosse invece di finire.
+TEST_F(Ingresso, UnSegnaleDiChiChiamaNonChiudeLAttesa)
+{
+    dentro_cartella dentro(cartella.percorso());
+    std::string normale;
+    {
+        uscita_catturata cattura("c a s n");
+        ASSERT_EQ(gioca(), 0);
+        normale = cattura.testo();
+    }
+    std::array<int, 2> tubo{};
+    ASSERT_EQ(pipe(tubo.data()), 0);
+    const int ingresso = dup(STDIN_FILENO);
+    ASSERT_GE(dup2(tubo[0], STDIN_FILENO), 0);
+    close(tubo[0]);
+    struct sigaction interrompe {};
+    interrompe.sa_handler = gestore_che_interrompe;
+    sigemptyset(&interrompe.sa_mask);
+    struct sigaction usr1_prima {};
+    ASSERT_EQ(sigaction(SIGUSR1, &interrompe, &usr1_prima), 0);
+
+    const pthread_t gioco = pthread_self();
+    std::thread giocatore([gioco, scrittura = tubo[1]] {
+        for (int i = 0; i < 5; ++i) {
+            std::this_thread::sleep_for(50ms);
+            pthread_kill(gioco, SIGUSR1);
+        }
+        static_cast<void>(write(scrittura, "c a s n\n", 8));
+        close(scrittura);
+    });
+    std::ostringstream uscita;
+    std::streambuf* prima = std::cout.rdbuf(uscita.rdbuf());
+    std::cin.clear();
+    const int stato = gioca();
+    std::cout.rdbuf(prima);
+    giocatore.join();
+
+    sigaction(SIGUSR1, &usr1_prima, nullptr);
+    dup2(ingresso, STDIN_FILENO);
+    close(ingresso);
+    std::clearerr(stdin);
+    std::cin.clear();
+    EXPECT_EQ(stato, 0);
+    EXPECT_EQ(dalla_partita(uscita.str()), dalla_partita(normale));
 }
 
 struct guasto_nel_processo {
