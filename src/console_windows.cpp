@@ -1,11 +1,46 @@
 // La console di Windows: un tasto senza eco, come fa PAUSE, e l'attesa dello standard input.
-#include <conio.h>
 #include <windows.h>
+
+#include <algorithm>
+#include <array>
 
 #include "piattaforma.h"
 
+namespace {
+
+// I tasti che da soli non sono un tasto premuto, come per PAUSE: i modificatori e i blocchi.
+constexpr std::array<WORD, 8> solo_modificatori = {VK_SHIFT,   VK_CONTROL, VK_MENU, VK_CAPITAL,
+                                                   VK_NUMLOCK, VK_SCROLL,  VK_LWIN, VK_RWIN};
+
+bool e_un_tasto(const INPUT_RECORD& evento)
+{
+    if (evento.EventType != KEY_EVENT || evento.Event.KeyEvent.bKeyDown == 0) {
+        return false;
+    }
+    const WORD tasto = evento.Event.KeyEvent.wVirtualKeyCode;
+    return std::find(solo_modificatori.begin(), solo_modificatori.end(), tasto) ==
+           solo_modificatori.end();
+}
+
+// Legge gli eventi della console fino al primo tasto premuto, o finche' la lettura fallisce.
+void leggi_un_tasto(HANDLE ingresso)
+{
+    INPUT_RECORD evento{};
+    DWORD letti = 0;
+    while (ReadConsoleInputW(ingresso, &evento, 1, &letti) != 0 && letti == 1) {
+        if (e_un_tasto(evento)) {
+            return;
+        }
+    }
+}
+
+}  // namespace
+
 // Solo una console vera ha un modo: un file, una pipe o NUL (per cui _isatty direbbe di si')
-// non hanno nessuno che prema un tasto.
+// non hanno nessuno che prema un tasto. Il tasto e' un evento della tastiera, non un byte:
+// cosi' una freccia e' un tasto solo, e anche "a" accentata (0xE0 nella code page 1252, che
+// un byte alla volta sembrerebbe l'inizio di una freccia). I tasti premuti prima della
+// richiesta si scartano, e Ctrl-C durante l'attesa e' un tasto come gli altri.
 void attendi_tasto()
 {
     HANDLE ingresso = GetStdHandle(STD_INPUT_HANDLE);
@@ -14,11 +49,10 @@ void attendi_tasto()
         GetConsoleMode(ingresso, &modo) == 0) {
         return;
     }
-    // I tasti speciali (frecce, funzione) arrivano come due codici: si prende anche il secondo.
-    const int tasto = _getch();
-    if (tasto == 0 || tasto == 0xE0) {
-        _getch();
-    }
+    SetConsoleMode(ingresso, modo & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT));
+    FlushConsoleInputBuffer(ingresso);
+    leggi_un_tasto(ingresso);
+    SetConsoleMode(ingresso, modo);
 }
 
 // Le letture di Windows non rispondono "riprova piu' tardi"; se capitasse, una pausa breve

@@ -2,7 +2,9 @@
 """Avvia un comando in uno pseudo-terminale, nella cartella data, senza dizionario: il gioco
 deve dirlo, aspettare un tasto senza Invio e, al tasto, finire con stato 1.
 
-Uso: attesa_del_tasto.py CARTELLA COMANDO [ARGOMENTI...]
+Uso: attesa_del_tasto.py [--tasto=TASTO] CARTELLA COMANDO [ARGOMENTI...]
+TASTO e' quello che il terminale manda per il tasto premuto, in UTF-8 ("x" se non e' dato;
+\\e vale ESC): sempre un tasto solo, anche se sono piu' byte (una freccia, "a" accentata).
 Esce con 0 se e' andata cosi', altrimenti con un messaggio che dice che cosa non va.
 """
 import os
@@ -12,9 +14,13 @@ import select
 import sys
 import time
 
-if len(sys.argv) < 3:
+argomenti = sys.argv[1:]
+tasto = b"x"
+if argomenti and argomenti[0].startswith("--tasto="):
+    tasto = argomenti.pop(0)[len("--tasto="):].replace("\\e", "\x1b").encode()
+if len(argomenti) < 2:
     sys.exit(__doc__)
-cartella, comando = sys.argv[1], sys.argv[2:]
+cartella, comando = argomenti[0], argomenti[1:]
 figlio, terminale = pty.fork()
 if figlio == 0:
     os.chdir(cartella)
@@ -45,7 +51,7 @@ if b"nonpresente!!!" not in re.sub(rb"\x1b\[[0-9;?]*[a-zA-Z]|\s", b"", schermo):
 leggi(1)
 if os.waitpid(figlio, os.WNOHANG)[0] != 0:
     sys.exit("finito senza aspettare il tasto")
-os.write(terminale, b"x")
+os.write(terminale, tasto)
 fine = time.time() + 30
 while time.time() < fine:
     finito, stato = os.waitpid(figlio, os.WNOHANG)

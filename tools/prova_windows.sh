@@ -120,12 +120,16 @@ fi
 
 echo "== dizionario mancante in una console (uno pseudo-terminale per Wine)"
 mkdir -p "$temporanea/console"
-if python3 tests/attesa_del_tasto.py "$temporanea/console" wine "$exe"; then
-  echo "console: aspetta un tasto e finisce con stato 1"
-else
-  echo "console: FALLITO"
-  falliti=$((falliti + 1))
-fi
+# Un tasto qualsiasi, una freccia (un tasto solo, anche se sono tre byte) e "a" accentata (0xE0
+# nella code page 1252, come il primo byte di una freccia per _getch).
+for tasto in x '\e[A' à; do
+  if python3 tests/attesa_del_tasto.py "--tasto=$tasto" "$temporanea/console" wine "$exe"; then
+    echo "console, tasto $tasto: aspetta un tasto e finisce con stato 1"
+  else
+    echo "console, tasto $tasto: FALLITO"
+    falliti=$((falliti + 1))
+  fi
+done
 
 echo "== test di GoogleTest compilati per Windows, sotto Wine"
 cmake -S . -B build-windows-test -DCMAKE_TOOLCHAIN_FILE="$sorgenti/cmake/mingw-w64.cmake" \
