@@ -304,7 +304,9 @@ const prove = {
       await riavvia();
       await aspetta(p, (r) => r.slice(prima).some((riga) => riga.endsWith('La parola e\' di 4 lettere')),
         'la parola del giocatore');
-      await giocaNellaPagina(p, ['c\r', 'a\r', 's\r', 'n\r'], prima);
+      // Piu' righe incollate insieme valgono come scritte una dopo l'altra.
+      await aspetta(p, (r) => richiesteIn(r.slice(prima)) === 1, 'la prima richiesta');
+      await p.evaluate(() => window.terminale.paste('c\na\ns\nn\n'));
       if (await aspettaFine(p) !== 0 || !(await righeDi(p)).includes('La parola era: casa')) {
         throw new Error('la parola del giocatore non si e\' giocata');
       }
@@ -388,6 +390,14 @@ const prove = {
       document.querySelector('meta[http-equiv="Content-Security-Policy"]').content]);
     if (lingua !== 'it' || titolo !== 'Impiccato' || file !== 1) {
       throw new Error(`lang=${lingua}, title=${titolo}, ${file} selettori di file`);
+    }
+    // Il terminale ha il fuoco appena aperta la pagina, almeno 80 colonne in una finestra larga
+    // 1000 px e uno storico per una serata di partite (una partita e' meno di 200 righe).
+    await aspetta(p, (r) => richiesteIn(r) === 1, 'la prima richiesta');
+    const [fuoco, colonne, storico] = await p.evaluate(() => [document.activeElement?.className ?? '',
+      window.terminale.cols, window.terminale.options.scrollback]);
+    if (!fuoco.includes('xterm-helper-textarea') || colonne < 80 || storico < 10000) {
+      throw new Error(`fuoco su "${fuoco}", ${colonne} colonne, storico di ${storico} righe`);
     }
     if (!csp.startsWith("default-src 'none'") || / 'unsafe-eval'|script-src[^;]*'unsafe-inline'/.test(csp)) {
       throw new Error(`CSP: ${csp}`);
