@@ -308,7 +308,9 @@ uscita_lenta avvia_con_lettore_lento(const cartella_temporanea& cartella,
     if (wait4(figlio, &stato, 0, &uso) == figlio && WIFEXITED(stato)) {
         u.stato = WEXITSTATUS(stato);
     }
-    const auto secondi = [](timeval t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    const auto secondi = [](timeval t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
     u.secondi_di_processore = secondi(uso.ru_utime) + secondi(uso.ru_stime);
     return u;
 }
