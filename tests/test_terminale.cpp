@@ -22,6 +22,7 @@
 #include <array>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -292,6 +293,13 @@ TEST_P(TerminaleChiusoDaUnSegnale, RimetteIlTerminale)
         if (setrlimit(RLIMIT_CORE, &niente) != 0) {
             _exit(127);
         }
+        // Compilato con AddressSanitizer, il suo runtime prende SEGV, BUS e FPE come farebbe un
+        // gestore di chi chiama, che il gioco lascia al suo posto: qui restano all'azione
+        // predefinita, come nel programma di un giocatore.
+        const char* prima = std::getenv("ASAN_OPTIONS");
+        const std::string opzioni = std::string(prima == nullptr ? "" : prima) +
+                                    ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0";
+        setenv("ASAN_OPTIONS", opzioni.c_str(), 1);
     });
     ASSERT_TRUE(aspetta("Premere un tasto per continuare . . . "));
     ASSERT_TRUE(aspetta_modo_grezzo(schiavo)) << "il terminale non e' passato in modo grezzo";
