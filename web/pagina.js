@@ -100,16 +100,14 @@
   // un processo appena avviato e le parole che valgono adesso.
   function prepara() {
     const e = { riga: [], pronte: [], sveglia: null, tasto: null, modulo: null };
-    e.pronto = Promise.all([moduloCompilato, dizionario]).then(([compilato, parole]) => Impiccato({
+    e.parole = dizionario;
+    e.pronto = moduloCompilato.then((compilato) => Impiccato({
+      // Il modulo e' gia' compilato: l'istanza si crea subito, senza un altro giro d'attesa.
       instantiateWasm(importazioni, ricevi) {
-        WebAssembly.instantiate(compilato, importazioni).then((istanza) => ricevi(istanza));
-        return {};
+        const istanza = new WebAssembly.Instance(compilato, importazioni);
+        ricevi(istanza);
+        return istanza.exports;
       },
-      preRun: [(modulo) => {
-        if (parole !== null) {
-          modulo.FS.writeFile(nomeDizionario, parole);
-        }
-      }],
       print: () => {},
       printErr: () => {},
       leggi: (dove, quanti) => leggi(e, dove, quanti),
@@ -134,9 +132,15 @@
     if (terminale.buffer.active.cursorX !== 0) {
       terminale.write('\r\n');
     }
-    e.modulo = await e.pronto;
+    // Le parole arrivano nel file system del modulo appena prima di giocare: il modulo non le
+    // aspetta per prepararsi.
+    const [modulo, parole] = await Promise.all([e.pronto, e.parole]);
     if (esecuzione !== e) {
       return;
+    }
+    e.modulo = modulo;
+    if (parole !== null) {
+      modulo.FS.writeFile(nomeDizionario, parole);
     }
     const stato = await e.modulo.ccall('gioca_nella_pagina', 'number', [], [], { async: true });
     if (esecuzione === e) {

@@ -17,7 +17,8 @@ import sys
 import termios
 import time
 
-RICHIESTE = (b"inserite: ", b"Ancora?", b"continuare . . . ")
+# Le richieste del gioco (l'elenco "Lettere gia' inserite: " non e' una richiesta).
+RICHIESTE = (b"per vedere le lettere gia' inserite: ", b"Ancora?", b"continuare . . . ")
 
 if len(sys.argv) < 4:
     sys.exit(__doc__)

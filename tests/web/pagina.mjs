@@ -97,8 +97,10 @@ async function righeDelTerminale(p, byte) {
   return righeDi(p, 'nativo');
 }
 
-// Le richieste del gioco sullo schermo (le righe hanno perso gli spazi in fondo).
-const richiesteIn = (righe) => righe.join('\n').split(/inserite:|Ancora\?|continuare \. \. \./).length - 1;
+// Le richieste del gioco sullo schermo (le righe hanno perso gli spazi in fondo; l'elenco
+// "Lettere gia' inserite:" non e' una richiesta).
+const richiesteIn = (righe) => righe.join('\n')
+  .split(/per vedere le lettere gia' inserite:|Ancora\?|continuare \. \. \./).length - 1;
 
 // Aspetta che `condizione(righe)` valga; altrimenti fallisce dicendo che cosa c'era.
 async function aspetta(p, condizione, cosa, secondi = 15) {
