@@ -20,7 +20,7 @@ target_compile_options(impiccato_gioco PRIVATE -msimd128)
 target_compile_options(impiccato PRIVATE -msimd128)
 target_link_options(impiccato PRIVATE
   -sASYNCIFY -sMODULARIZE -sEXPORT_NAME=Impiccato -sENVIRONMENT=web,node --no-entry
-  -sEXPORTED_RUNTIME_METHODS=FS,ccall -sDYNAMIC_EXECUTION=0 -sINCOMING_MODULE_JS_API=[instantiateWasm,preRun,print,printErr,leggi,scrivi,aspettaTasto])
+  -sEXPORTED_RUNTIME_METHODS=FS,ccall -sDYNAMIC_EXECUTION=0 -sINCOMING_MODULE_JS_API=[instantiateWasm,preRun,print,printErr])
 # L'ottimizzatore di emscripten cerca acorn fra i moduli di node: su Debian e' in
 # /usr/share/nodejs, che un node non di Debian non guarda da solo.
 set(IMPICCATO_NODE_PATH "/usr/share/nodejs")

@@ -21,6 +21,13 @@ inline std::string leggi_file(const std::filesystem::path& percorso)
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
+// Il dialogo dalla prima riga della partita in poi, senza i numeri d'avvio che cambiano.
+inline std::string dalla_partita(const std::string& uscita)
+{
+    const std::size_t inizio = uscita.find("La parola e' di ");
+    return inizio == std::string::npos ? "<nessuna partita>" + uscita : uscita.substr(inizio);
+}
+
 struct esecuzione {
     std::string uscita;
     std::string errori;

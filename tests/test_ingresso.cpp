@@ -10,10 +10,13 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "cartella_temporanea.h"
 #include "flusso_guasto.h"
@@ -25,11 +28,36 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Il dialogo dalla prima riga della partita in poi, senza i numeri d'avvio che cambiano.
-std::string dalla_partita(const std::string& uscita)
+// Avvia il programma con lo standard input su una pipe non bloccante (O_NONBLOCK lasciato da
+// un altro programma su una pipe o su un terminale condiviso), dove un giocatore lento scrive
+// ogni pezzo dopo la sua pausa; dopo l'ultimo la pipe si chiude.
+esecuzione avvia_con_giocatore_lento(
+    const std::filesystem::path& cartella,
+    const std::vector<std::pair<std::chrono::milliseconds, std::string>>& pezzi)
 {
-    const std::size_t inizio = uscita.find("La parola e' di ");
-    return inizio == std::string::npos ? "<nessuna partita>" + uscita : uscita.substr(inizio);
+    std::array<int, 2> tubo{};
+    if (pipe(tubo.data()) != 0 ||
+        fcntl(tubo[0], F_SETFL, fcntl(tubo[0], F_GETFL) | O_NONBLOCK) != 0) {
+        ADD_FAILURE() << "pipe non bloccante non creata";
+        return {};
+    }
+    std::thread giocatore([&pezzi, scrittura = tubo[1]] {
+        for (const auto& [pausa, testo] : pezzi) {
+            std::this_thread::sleep_for(pausa);
+            static_cast<void>(write(scrittura, testo.data(), testo.size()));
+        }
+        close(scrittura);
+    });
+    const esecuzione e = avvia_con_ingresso(cartella, [&tubo] {
+        if (dup2(tubo[0], STDIN_FILENO) < 0) {
+            _exit(127);
+        }
+        close(tubo[0]);
+        close(tubo[1]);
+    });
+    giocatore.join();
+    close(tubo[0]);
+    return e;
 }
 
 class Ingresso : public testing::Test {
@@ -85,26 +113,8 @@ TEST_F(Ingresso, NonBloccanteAspettaLeMosseCheArrivanoTardi)
     const esecuzione normale = avvia(cartella.percorso(), "c a s n");
     ASSERT_EQ(normale.stato, 0);
 
-    std::array<int, 2> tubo{};
-    ASSERT_EQ(pipe(tubo.data()), 0);
-    ASSERT_EQ(fcntl(tubo[0], F_SETFL, fcntl(tubo[0], F_GETFL) | O_NONBLOCK), 0);
-    std::thread giocatore([scrittura = tubo[1]] {
-        std::this_thread::sleep_for(1s);
-        const std::string mosse = "c a s";
-        static_cast<void>(write(scrittura, mosse.data(), mosse.size()));
-        std::this_thread::sleep_for(500ms);
-        static_cast<void>(write(scrittura, " n\n", 3));
-        close(scrittura);
-    });
-    const esecuzione e = avvia_con_ingresso(cartella.percorso(), [&tubo] {
-        if (dup2(tubo[0], STDIN_FILENO) < 0) {
-            _exit(127);
-        }
-        close(tubo[0]);
-        close(tubo[1]);
-    });
-    giocatore.join();
-    close(tubo[0]);
+    const esecuzione e =
+        avvia_con_giocatore_lento(cartella.percorso(), {{1s, "c a s"}, {500ms, " n\n"}});
     EXPECT_EQ(e.stato, 0);
     EXPECT_EQ(e.errori, "");
     EXPECT_EQ(dalla_partita(e.uscita), dalla_partita(normale.uscita));
@@ -119,23 +129,7 @@ TEST_F(Ingresso, NonBloccanteCheFinisceDopoUnAttesaEFine)
     const esecuzione finito = avvia(cartella.percorso(), "c ");
     ASSERT_EQ(finito.stato, 0);
 
-    std::array<int, 2> tubo{};
-    ASSERT_EQ(pipe(tubo.data()), 0);
-    ASSERT_EQ(fcntl(tubo[0], F_SETFL, fcntl(tubo[0], F_GETFL) | O_NONBLOCK), 0);
-    std::thread giocatore([scrittura = tubo[1]] {
-        static_cast<void>(write(scrittura, "c ", 2));
-        std::this_thread::sleep_for(500ms);
-        close(scrittura);
-    });
-    const esecuzione e = avvia_con_ingresso(cartella.percorso(), [&tubo] {
-        if (dup2(tubo[0], STDIN_FILENO) < 0) {
-            _exit(127);
-        }
-        close(tubo[0]);
-        close(tubo[1]);
-    });
-    giocatore.join();
-    close(tubo[0]);
+    const esecuzione e = avvia_con_giocatore_lento(cartella.percorso(), {{0ms, "c "}, {500ms, ""}});
     EXPECT_EQ(e.stato, 0);
     EXPECT_EQ(dalla_partita(e.uscita), dalla_partita(finito.uscita));
 }

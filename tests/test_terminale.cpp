@@ -172,6 +172,19 @@ protected:
 
     bool ancora_vivo() const { return waitpid(figlio, nullptr, WNOHANG) == 0; }
 
+    // Dopo `pausa` il gioco aspetta ancora il tasto (se no: `altrimenti`); poi un tasto lo chiude
+    // con stato 1 e il terminale torna com'era.
+    void aspetta_ancora_il_tasto(std::chrono::milliseconds pausa, const char* altrimenti)
+    {
+        std::this_thread::sleep_for(pausa);
+        EXPECT_TRUE(ancora_vivo()) << altrimenti;
+        scrivi("x");
+        EXPECT_EQ(stato_finale(), 1);
+        termios dopo{};
+        ASSERT_EQ(tcgetattr(schiavo, &dopo), 0);
+        EXPECT_TRUE(stesse_impostazioni(prima, dopo));
+    }
+
     cartella_temporanea cartella;
     int padrone = -1;
     int schiavo = -1;
@@ -333,13 +346,7 @@ TEST_P(TerminaleConSegnaleIgnorato, NonChiudeLAttesa)
     ASSERT_TRUE(aspetta("Premere un tasto per continuare . . . "));
     ASSERT_TRUE(aspetta_modo_grezzo(schiavo));
     ASSERT_EQ(kill(figlio, numero), 0);
-    std::this_thread::sleep_for(200ms);
-    EXPECT_TRUE(ancora_vivo()) << "il segnale ignorato ha chiuso il gioco";
-    scrivi("x");
-    EXPECT_EQ(stato_finale(), 1);
-    termios dopo{};
-    ASSERT_EQ(tcgetattr(schiavo, &dopo), 0);
-    EXPECT_TRUE(stesse_impostazioni(prima, dopo));
+    aspetta_ancora_il_tasto(200ms, "il segnale ignorato ha chiuso il gioco");
 }
 
 // Un terminale lasciato non bloccante da un altro programma (O_NONBLOCK vale per tutti i
@@ -354,13 +361,7 @@ TEST_F(Terminale, NonBloccanteAspettaIlTasto)
     });
     ASSERT_TRUE(aspetta("Premere un tasto per continuare . . . "));
     ASSERT_TRUE(aspetta_modo_grezzo(schiavo));
-    std::this_thread::sleep_for(300ms);
-    EXPECT_TRUE(ancora_vivo()) << "l'attesa e' finita senza un tasto";
-    scrivi("x");
-    EXPECT_EQ(stato_finale(), 1);
-    termios dopo{};
-    ASSERT_EQ(tcgetattr(schiavo, &dopo), 0);
-    EXPECT_TRUE(stesse_impostazioni(prima, dopo));
+    aspetta_ancora_il_tasto(300ms, "l'attesa e' finita senza un tasto");
 }
 
 INSTANTIATE_TEST_SUITE_P(Segnali, TerminaleConSegnaleIgnorato,

@@ -257,13 +257,6 @@ TEST_F(UscitaGuastaNelProcesso, PipeSenzaLettoreFinisceConSigpipe)
     EXPECT_EQ(e.errori, "");
 }
 
-// Il dialogo dalla prima riga della partita in poi, senza i numeri d'avvio che cambiano.
-std::string dalla_partita(const std::string& uscita)
-{
-    const std::size_t inizio = uscita.find("La parola e' di ");
-    return inizio == std::string::npos ? "<nessuna partita>" + uscita : uscita.substr(inizio);
-}
-
 struct uscita_lenta {
     std::string letto;
     int stato = -1;
