@@ -48,7 +48,7 @@ esecuzione avvia_con_giocatore_lento(
         }
         close(scrittura);
     });
-    const esecuzione e = avvia_con_ingresso(cartella, [&tubo] {
+    esecuzione e = avvia_con_ingresso(cartella, [&tubo] {
         if (dup2(tubo[0], STDIN_FILENO) < 0) {
             _exit(127);
         }
