@@ -30,22 +30,43 @@ endif()
 set_property(TARGET impiccato PROPERTY RULE_LAUNCH_LINK
              "${CMAKE_COMMAND} -E env NODE_PATH=${IMPICCATO_NODE_PATH}")
 
-# La pagina: un solo file, con dentro il modulo, il dizionario, xterm.js e gli avvisi.
+# I sorgenti di questa costruzione, che la pagina offre accanto al gioco compilato (GPL v3,
+# sezione 6). Lo script gira a ogni costruzione (non si sa in anticipo quali file cambiano) e
+# riscrive l'archivio solo quando cambia.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(archivio_sorgenti "impiccato-${PROJECT_VERSION}-sorgenti.tar.gz")
+add_custom_target(sorgenti
+  COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/tools/crea_sorgenti.py"
+          "${PROJECT_SOURCE_DIR}" "${archivio_sorgenti}"
+  BYPRODUCTS "${archivio_sorgenti}"
+  WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
+  COMMENT "I sorgenti ${archivio_sorgenti}"
+  VERBATIM)
+
+# La pagina in un solo file, con dentro il modulo, il dizionario, xterm.js e gli avvisi, e il
+# sito con la stessa pagina, il manifesto, le icone (disegnate con rsvg-convert) e il
+# lavoratore del servizio.
+find_program(IMPICCATO_RSVG rsvg-convert REQUIRED)
 set(xterm "${PROJECT_SOURCE_DIR}/node_modules/@xterm")
 add_custom_command(
-  OUTPUT impiccato.html
-  COMMAND "${IMPICCATO_NODE}" "${PROJECT_SOURCE_DIR}/tools/crea_pagina.mjs"
-          "${PROJECT_SOURCE_DIR}" "$<TARGET_FILE_DIR:impiccato>" impiccato.html
-  DEPENDS impiccato "${PROJECT_SOURCE_DIR}/tools/crea_pagina.mjs"
+  OUTPUT impiccato.html sito/index.html
+  COMMAND "${CMAKE_COMMAND}" -E env "RSVG_CONVERT=${IMPICCATO_RSVG}" "${IMPICCATO_NODE}"
+          "${PROJECT_SOURCE_DIR}/tools/crea_pagina.mjs" "${PROJECT_SOURCE_DIR}"
+          "$<TARGET_FILE_DIR:impiccato>" "${archivio_sorgenti}" .
+  DEPENDS impiccato sorgenti "${CMAKE_CURRENT_BINARY_DIR}/${archivio_sorgenti}"
+          "${PROJECT_SOURCE_DIR}/tools/crea_pagina.mjs"
           "${PROJECT_SOURCE_DIR}/web/pagina.html" "${PROJECT_SOURCE_DIR}/web/pagina.js"
-          "${PROJECT_SOURCE_DIR}/web/pagina.css" "${PROJECT_SOURCE_DIR}/data/vocab_IT.diz"
+          "${PROJECT_SOURCE_DIR}/web/pagina.css" "${PROJECT_SOURCE_DIR}/web/servizio.js"
+          "${PROJECT_SOURCE_DIR}/web/registra_servizio.js" "${PROJECT_SOURCE_DIR}/data/vocab_IT.diz"
+          "${PROJECT_SOURCE_DIR}/data/impiccato.svg"
           "${PROJECT_SOURCE_DIR}/data/CREDITI.txt" "${PROJECT_SOURCE_DIR}/data/AVVISI_WEB.txt"
+          "${PROJECT_SOURCE_DIR}/LICENSE"
           "${xterm}/xterm/lib/xterm.js" "${xterm}/xterm/css/xterm.css"
           "${xterm}/addon-fit/lib/addon-fit.js"
   WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-  COMMENT "La pagina impiccato.html"
+  COMMENT "La pagina impiccato.html e il sito sito/"
   VERBATIM)
-add_custom_target(pagina ALL DEPENDS impiccato.html)
+add_custom_target(pagina ALL DEPENDS impiccato.html sito/index.html)
 
 if(IMPICCATO_TEST STREQUAL "OFF")
   return()

@@ -1,21 +1,35 @@
-// Mette insieme impiccato.html: un solo file con il modulo WebAssembly e il dizionario
-// (compressi con gzip, in base64), xterm.js, gli stili, gli script e gli avvisi delle licenze.
-// La Content-Security-Policy permette solo gli script di questa pagina, per impronta.
+// Mette insieme le due forme della pagina del gioco, con lo stesso contenuto:
+// - impiccato.html: un solo file con il modulo WebAssembly e il dizionario (compressi con gzip,
+//   in base64), xterm.js, gli stili, gli script e gli avvisi delle licenze, che non chiede
+//   niente a nessuno;
+// - sito/: la stessa pagina come index.html, con il manifesto dell'applicazione, le icone, il
+//   lavoratore del servizio che conserva tutto il sito per giocare senza rete e l'archivio dei
+//   sorgenti; tutti gli indirizzi sono relativi, cosi' il sito funziona anche in una
+//   sottocartella.
+// La Content-Security-Policy permette solo gli script della pagina, per impronta.
 //
-// Uso: node crea_pagina.mjs SORGENTI CARTELLA_DEL_MODULO USCITA
+// Uso: node crea_pagina.mjs SORGENTI CARTELLA_DEL_MODULO ARCHIVIO_DEI_SORGENTI USCITA
+// Scrive USCITA/impiccato.html e USCITA/sito/; l'archivio dei sorgenti va messo accanto
+// a impiccato.html da chi chiama (la pagina lo nomina), e qui si copia nel sito.
+import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { readFileSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { basename, join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 
-const [sorgenti, cartellaModulo, uscita] = process.argv.slice(2);
+const [sorgenti, cartellaModulo, archivioSorgenti, uscita] = process.argv.slice(2);
 if (!uscita) {
-  console.error('uso: node crea_pagina.mjs SORGENTI CARTELLA_DEL_MODULO USCITA');
+  console.error('uso: node crea_pagina.mjs SORGENTI CARTELLA_DEL_MODULO ARCHIVIO_DEI_SORGENTI USCITA');
   process.exit(2);
 }
 const leggi = (...percorso) => readFileSync(join(...percorso));
 const testo = (...percorso) => leggi(...percorso).toString('utf8');
 const xterm = join(sorgenti, 'node_modules', '@xterm');
+const nomeArchivio = basename(archivioSorgenti);
+
+// I colori della pagina (web/pagina.css), per il manifesto e per la barra del telefono.
+const coloreSfondo = '#000000';
+const coloreTema = '#1b1b1b';
 
 // Uno script dentro la pagina: senza il rimando alla mappa dei sorgenti (che il browser
 // andrebbe a cercare) e senza niente che chiuda l'elemento prima del tempo.
@@ -34,9 +48,11 @@ function stile(codice) {
   return codice;
 }
 
-const html = (t) => t.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+const html = (t) => t.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
+  .replace(/"/g, '&quot;');
 // Il livello e il sistema fissi nell'intestazione: la stessa pagina da' gli stessi byte.
 const compresso = (byte) => gzipSync(byte, { level: 9 }).toString('base64');
+const impronta = (t) => `'sha256-${createHash('sha256').update(t, 'utf8').digest('base64')}'`;
 
 const script_ = {
   SCRIPT_XTERM: script(testo(xterm, 'xterm', 'lib', 'xterm.js')),
@@ -44,16 +60,23 @@ const script_ = {
   SCRIPT_MODULO: script(testo(cartellaModulo, 'impiccato.js')),
   SCRIPT_PAGINA: script(testo(sorgenti, 'web', 'pagina.js')),
 };
-const impronta = (t) => `'sha256-${createHash('sha256').update(t, 'utf8').digest('base64')}'`;
+const registrazione = script(testo(sorgenti, 'web', 'registra_servizio.js'));
+
 // Gli stili: xterm.js aggiunge elementi <style> calcolati sul carattere misurato nella pagina,
-// che nessuna impronta puo' conoscere prima; 'unsafe-inline' vale solo per gli stili.
-const csp = [
-  "default-src 'none'",
-  `script-src ${Object.values(script_).map(impronta).join(' ')} 'wasm-unsafe-eval'`,
-  "style-src 'unsafe-inline'",
-  "base-uri 'none'",
-  "form-action 'none'",
-].join('; ');
+// che nessuna impronta puo' conoscere prima; 'unsafe-inline' vale solo per gli stili. Il sito
+// aggiunge solo quello che il browser carica per se' dal sito stesso: il lavoratore del
+// servizio, il manifesto e le icone.
+function csp(perIlSito) {
+  const script = Object.values(script_).concat(perIlSito ? [registrazione] : []);
+  return [
+    "default-src 'none'",
+    `script-src ${script.map(impronta).join(' ')} 'wasm-unsafe-eval'`,
+    "style-src 'unsafe-inline'",
+    ...(perIlSito ? ["worker-src 'self'", "manifest-src 'self'", "img-src 'self'"] : []),
+    "base-uri 'none'",
+    "form-action 'none'",
+  ].join('; ');
+}
 
 const avvisi = [
   testo(sorgenti, 'data', 'AVVISI_WEB.txt'),
@@ -61,23 +84,111 @@ const avvisi = [
   'xterm.js fit add-on (@xterm/addon-fit) - licenza MIT\n\n' + testo(xterm, 'addon-fit', 'LICENSE'),
 ].join('\n\n');
 
-const valori = {
-  CSP: csp,
+const comuni = {
   STILE_XTERM: stile(testo(xterm, 'xterm', 'css', 'xterm.css')),
   STILE_PAGINA: stile(testo(sorgenti, 'web', 'pagina.css')),
   CREDITI: html(testo(sorgenti, 'data', 'CREDITI.txt')),
   AVVISI: html(avvisi),
   LICENZA: html(testo(sorgenti, 'LICENSE')),
+  ARCHIVIO_SORGENTI: html(nomeArchivio),
   MODULO_WASM: compresso(leggi(cartellaModulo, 'impiccato.wasm')),
   VOCABOLARIO: compresso(leggi(sorgenti, 'data', 'vocab_IT.diz')),
   ...script_,
 };
 
-// Un solo passaggio: quello che si inserisce non viene riletto in cerca di segnaposto.
-const pagina = testo(sorgenti, 'web', 'pagina.html').replace(/\{\{([A-Z_]+)\}\}/g, (_, nome) => {
-  if (!(nome in valori)) {
-    throw new Error(`segnaposto sconosciuto: ${nome}`);
+// Sostituisce i segnaposto {{NOME}} del modello con i `valori`, in un solo passaggio: quello
+// che si inserisce non viene riletto in cerca di segnaposto.
+function riempi(modello, valori) {
+  return modello.replace(/\{\{([A-Z_]+)\}\}/g, (_, nome) => {
+    if (!(nome in valori)) {
+      throw new Error(`segnaposto sconosciuto: ${nome}`);
+    }
+    return valori[nome];
+  });
+}
+
+const modello = testo(sorgenti, 'web', 'pagina.html');
+mkdirSync(uscita, { recursive: true });
+writeFileSync(join(uscita, 'impiccato.html'), riempi(modello, {
+  ...comuni, CSP: csp(false), TESTA_DEL_SITO: '', SCRIPT_DEL_SITO: '',
+}));
+
+// Le icone del sito, dal disegno del gioco; quella "maskable" ha il disegno dentro il cerchio
+// centrale (il 40% del lato dal centro), che ogni forma di maschera lascia vedere, su un fondo
+// del colore del disegno.
+const icona = testo(sorgenti, 'data', 'impiccato.svg');
+const coloreCarta = icona.match(/<rect\b[^>]*\bfill="(#[0-9a-f]{6})"/i)[1];
+function png(svg, lato) {
+  const esito = spawnSync(process.env.RSVG_CONVERT ?? 'rsvg-convert', ['--width', String(lato), '--height', String(lato)],
+    { input: svg, maxBuffer: 1 << 24 });
+  if (esito.status !== 0) {
+    throw new Error(`rsvg-convert: ${esito.error?.message ?? esito.stderr}`);
   }
-  return valori[nome];
+  return esito.stdout;
+}
+function mascherabile(lato) {
+  const disegno = Math.round(lato * 0.586);  // il quadrato del disegno sta nel cerchio sicuro
+  const margine = (lato - disegno) / 2;
+  const dentro = icona.replace(/<\?xml[^>]*>\s*/, '').replace(/<!--[\s\S]*?-->\s*/g, '')
+    .replace(/(<svg\b[^>]*?)\swidth="[^"]*"\s+height="[^"]*"/,
+      `$1 x="${margine}" y="${margine}" width="${disegno}" height="${disegno}"`);
+  return `<svg xmlns="http://www.w3.org/2000/svg" width="${lato}" height="${lato}">` +
+    `<rect width="${lato}" height="${lato}" fill="${coloreCarta}"/>${dentro}</svg>`;
+}
+const icone = [
+  { src: 'icona-192.png', sizes: '192x192', type: 'image/png', purpose: 'any', byte: png(icona, 192) },
+  { src: 'icona-512.png', sizes: '512x512', type: 'image/png', purpose: 'any', byte: png(icona, 512) },
+  { src: 'icona-mascherabile-512.png', sizes: '512x512', type: 'image/png', purpose: 'maskable',
+    byte: png(mascherabile(512), 512) },
+];
+
+const manifesto = {
+  name: 'Impiccato',
+  short_name: 'Impiccato',
+  description: "Il gioco dell'impiccato, in italiano: si gioca anche senza rete.",
+  lang: 'it',
+  dir: 'ltr',
+  id: './',
+  start_url: './',
+  scope: './',
+  display: 'standalone',
+  background_color: coloreSfondo,
+  theme_color: coloreTema,
+  categories: ['games'],
+  icons: icone.map(({ byte, ...resto }) => resto),
+};
+
+const testaDelSito = [
+  '<link rel="manifest" href="manifest.webmanifest">',
+  '<link rel="icon" type="image/png" sizes="192x192" href="icona-192.png">',
+  '<link rel="apple-touch-icon" href="icona-192.png">',
+  `<meta name="theme-color" content="${coloreTema}">`,
+].join('\n');
+
+const sito = join(uscita, 'sito');
+rmSync(sito, { recursive: true, force: true });
+mkdirSync(sito);
+const scritti = {
+  'index.html': riempi(modello, {
+    ...comuni, CSP: csp(true), TESTA_DEL_SITO: testaDelSito,
+    SCRIPT_DEL_SITO: `<script>${registrazione}</script>`,
+  }),
+  'manifest.webmanifest': JSON.stringify(manifesto, null, 2) + '\n',
+  [nomeArchivio]: readFileSync(archivioSorgenti),
+};
+for (const { src, byte } of icone) {
+  scritti[src] = byte;
+}
+// Il nome della cache viene dal contenuto di tutti gli altri file: un sito cambiato ha un
+// lavoratore diverso, che il browser installa al posto del vecchio.
+const contenuto = createHash('sha256');
+for (const nome of Object.keys(scritti).sort()) {
+  contenuto.update(`${nome}\0${createHash('sha256').update(scritti[nome]).digest('hex')}\0`);
+}
+scritti['servizio.js'] = riempi(testo(sorgenti, 'web', 'servizio.js'), {
+  NOME_CACHE: JSON.stringify(`impiccato-${contenuto.digest('hex').slice(0, 16)}`),
+  FILE_DEL_SITO: JSON.stringify(['./', ...Object.keys(scritti).sort()]),
 });
-writeFileSync(uscita, pagina);
+for (const [nome, byte] of Object.entries(scritti)) {
+  writeFileSync(join(sito, nome), byte);
+}

@@ -1,22 +1,28 @@
 // La pagina impiccato.html in Chromium senza finestra, guidata con tasti veri, aperta dal disco
 // come con un doppio clic. Ogni prova controlla anche che la pagina non abbia chiesto niente
 // alla rete, non abbia scritto errori nella console e non abbia violato la sua CSP.
+// Con --sito le stesse prove valgono per la pagina del sito (sito/index.html), servita da un
+// sito statico di prova: allora la pagina puo' chiedere solo i file del sito.
 //
-// Uso: node pagina.mjs CARTELLA_WEB CARTELLA_NATIVA [PROVA...]
+// Uso: node pagina.mjs CARTELLA_WEB CARTELLA_NATIVA [--sito] [PROVA...]
 // CARTELLA_WEB ha impiccato.html; CARTELLA_NATIVA il programma nativo impiccato e
 // liborologio_fermo.so, per giocare le stesse partite in un terminale vero.
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
+import { basename, dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
+import { servi, sottocartella } from './servitore.mjs';
 
 const qui = dirname(fileURLToPath(import.meta.url));
 const distribuito = readFileSync(join(qui, '..', '..', 'data', 'vocab_IT.diz'));
 const [cartellaWeb, cartellaNativa, ...scelte] = process.argv.slice(2).map((a, i) => (i < 2 ? resolve(a) : a));
-const pagina = join(cartellaWeb, 'impiccato.html');
-const indirizzo = pathToFileURL(pagina).href;
+const suSito = scelte[0] === '--sito' && scelte.shift() !== undefined;
+const servitore = suSito ? await servi(join(cartellaWeb, 'sito')) : null;
+const pagina = join(cartellaWeb, suSito ? join('sito', 'index.html') : 'impiccato.html');
+const indirizzo = servitore?.indirizzo ?? pathToFileURL(pagina).href;
+const permessa = (url) => (servitore ? url.startsWith(indirizzo) : url === indirizzo);
 const dimensioneMassima = 1200 * 1000;
 // Un secondo qualsiasi, uguale per il gioco nativo e per la pagina.
 const secondo = 1765800000;
@@ -36,7 +42,7 @@ async function apri({ viewport = tastiera, orologio = null } = {}) {
   const p = await browser.newPage();
   const problemi = [];
   p.on('request', (r) => {
-    if (r.url() !== indirizzo) {
+    if (!permessa(r.url())) {
       problemi.push(`richiesta: ${r.url().slice(0, 100)}`);
     }
   });
@@ -58,7 +64,9 @@ async function apri({ viewport = tastiera, orologio = null } = {}) {
   await p.setViewport(viewport);
   await p.goto(indirizzo, { waitUntil: 'load' });
   p.problemi = async () => problemi.concat(
-    (await p.evaluate(() => window.violazioniCsp)).map((v) => `violazione CSP: ${v}`));
+    (await p.evaluate(() => window.violazioniCsp)).map((v) => `violazione CSP: ${v}`),
+    (servitore?.richieste() ?? []).filter((r) => !r.split(' ')[1].startsWith(`/${sottocartella}/`))
+      .map((r) => `richiesta al servitore fuori dal sito: ${r}`));
   return p;
 }
 
@@ -382,7 +390,7 @@ const prove = {
   // La pagina intera sta nel bilancio, e dichiara lingua, titolo e un solo selettore di file.
   async dimensioniEIntestazione() {
     const byte = statSync(pagina).size;
-    console.log(`     impiccato.html: ${byte} byte (al piu' ${dimensioneMassima})`);
+    console.log(`     ${basename(pagina)}: ${byte} byte (al piu' ${dimensioneMassima})`);
     if (byte > dimensioneMassima) {
       throw new Error(`${byte} byte`);
     }
@@ -392,6 +400,17 @@ const prove = {
       document.querySelector('meta[http-equiv="Content-Security-Policy"]').content]);
     if (lingua !== 'it' || titolo !== 'Impiccato' || file !== 1) {
       throw new Error(`lang=${lingua}, title=${titolo}, ${file} selettori di file`);
+    }
+    // Il file unico non registra nessun lavoratore e non chiede nessun manifesto (aperto dal
+    // disco non chiede niente), il sito si'; tutti e due nominano l'archivio dei sorgenti, che
+    // la costruzione ha scritto accanto.
+    const testo = readFileSync(pagina, 'utf8');
+    const [manifesti, archivio] = await p.evaluate(() => [document.querySelectorAll('link[rel=manifest]').length,
+      document.getElementById('sorgenti').getAttribute('href')]);
+    if (manifesti !== (suSito ? 1 : 0) || testo.includes('serviceWorker') !== suSito ||
+        !/^[\w.-]+\.tar\.gz$/.test(archivio) || !statSync(join(dirname(pagina), archivio)).isFile()) {
+      throw new Error(`${manifesti} manifesti, lavoratore del servizio ${testo.includes('serviceWorker')}, ` +
+        `archivio dei sorgenti ${archivio}`);
     }
     // Il terminale ha il fuoco appena aperta la pagina, almeno 80 colonne in una finestra larga
     // 1000 px e uno storico per una serata di partite (una partita e' meno di 200 righe).
@@ -429,4 +448,5 @@ for (const nome of nomi) {
   sbagliate += problemi.length > 0 ? 1 : 0;
 }
 await browser.close();
+await servitore?.butta();
 process.exitCode = sbagliate > 0 ? 1 : 0;

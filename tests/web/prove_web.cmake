@@ -32,10 +32,24 @@ foreach(cartella IN LISTS dialoghi)
   endif()
 endforeach()
 
+# Le prove della pagina, per il file unico aperto dal disco e per la pagina del sito servita da
+# un sito statico di prova.
 foreach(prova partiteComeNelTerminale fineIngressoERiavvio ctrlCERicomincia
               dizionarioDelGiocatore telefono lettoreDiSchermo dimensioniEIntestazione)
   add_test(NAME web.pagina.${prova}
            COMMAND "${IMPICCATO_NODE}" "${PROJECT_SOURCE_DIR}/tests/web/pagina.mjs"
                    "${CMAKE_BINARY_DIR}" "${CMAKE_BINARY_DIR}/nativo" "${prova}")
-  set_tests_properties(web.pagina.${prova} PROPERTIES TIMEOUT 120)
+  add_test(NAME web.sito.pagina.${prova}
+           COMMAND "${IMPICCATO_NODE}" "${PROJECT_SOURCE_DIR}/tests/web/pagina.mjs"
+                   "${CMAKE_BINARY_DIR}" "${CMAKE_BINARY_DIR}/nativo" --sito "${prova}")
+  set_tests_properties(web.pagina.${prova} web.sito.pagina.${prova} PROPERTIES TIMEOUT 120)
+endforeach()
+
+# Il sito come applicazione: manifesto e icone, installazione, gioco senza rete, un sito
+# ricostruito, i sorgenti.
+foreach(prova manifestoEIcone installabile senzaRete nuovaCostruzione sorgenti)
+  add_test(NAME web.sito.${prova}
+           COMMAND "${IMPICCATO_NODE}" "${PROJECT_SOURCE_DIR}/tests/web/sito.mjs"
+                   "${PROJECT_SOURCE_DIR}" "${CMAKE_BINARY_DIR}" "${prova}")
+  set_tests_properties(web.sito.${prova} PROPERTIES TIMEOUT 120)
 endforeach()

@@ -1,0 +1,62 @@
+// Un sito statico di prova: `python3 -m http.server` su 127.0.0.1, a una porta libera, con la
+// cartella del sito in una sottocartella (come su un sito vero che non la mette in cima), e
+// l'elenco delle richieste che gli sono arrivate.
+import { spawn } from 'node:child_process';
+import { cpSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+export const sottocartella = 'gioco';
+
+// Serve una copia di `cartella`; restituisce { indirizzo, radice, richieste, ferma }.
+// `radice` e' la copia servita (si puo' cambiare mentre il servitore gira); `richieste()` i
+// percorsi chiesti finora, come li scrive il servitore.
+export async function servi(cartella) {
+  const cima = mkdtempSync(join(tmpdir(), 'impiccato-sito-'));
+  const radice = join(cima, sottocartella);
+  cpSync(cartella, radice, { recursive: true });
+  const processo = spawn('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '--directory', cima, '0'],
+    { stdio: ['ignore', 'pipe', 'pipe'] });
+  const richieste = [];
+  let resto = '';
+  processo.stderr.on('data', (dati) => {
+    resto += dati.toString();
+    const righe = resto.split('\n');
+    resto = righe.pop();
+    for (const riga of righe) {
+      const richiesta = riga.match(/"([A-Z]+) (\S+) HTTP/);
+      if (richiesta) {
+        richieste.push(`${richiesta[1]} ${richiesta[2]}`);
+      }
+    }
+  });
+  const porta = await new Promise((trovata, fallita) => {
+    let detto = '';
+    processo.stdout.on('data', (dati) => {
+      detto += dati.toString();
+      const porta = detto.match(/port (\d+)/);
+      if (porta) {
+        trovata(Number(porta[1]));
+      }
+    });
+    processo.on('exit', (stato) => fallita(new Error(`http.server e' uscito con ${stato}: ${detto}`)));
+  });
+  let fermato = false;
+  return {
+    indirizzo: `http://127.0.0.1:${porta}/${sottocartella}/`,
+    radice,
+    richieste: () => [...richieste],
+    async ferma() {
+      if (!fermato) {
+        fermato = true;
+        const finito = new Promise((fatto) => processo.on('exit', fatto));
+        processo.kill();
+        await finito;
+      }
+    },
+    async butta() {
+      await this.ferma();
+      rmSync(cima, { recursive: true, force: true });
+    },
+  };
+}

@@ -1,0 +1,332 @@
+// Il sito (build-web/sito) servito da un sito statico su 127.0.0.1, in una sottocartella, in
+// Chromium senza finestra: il manifesto e le icone, l'installazione, il gioco senza rete, un
+// sito ricostruito, i sorgenti. Ogni prova ha un servitore suo (un'origine sua, quindi niente
+// lavoratori delle prove di prima) e controlla anche che non ci siano errori nella console,
+// violazioni della CSP, ne' richieste fuori dal sito, nemmeno quelle del browser per se'.
+//
+// Uso: node sito.mjs SORGENTI CARTELLA_WEB [PROVA...]
+import { spawnSync } from 'node:child_process';
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync,
+  symlinkSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, relative, resolve } from 'node:path';
+import puppeteer from 'puppeteer-core';
+import { servi, sottocartella } from './servitore.mjs';
+
+const [sorgenti, cartellaWeb, ...scelte] = process.argv.slice(2).map((a, i) => (i < 2 ? resolve(a) : a));
+const sito = join(cartellaWeb, 'sito');
+
+const browser = await puppeteer.launch({
+  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+  headless: true,
+  args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    '--disable-default-apps', '--lang=it-IT'],
+});
+
+const attesa = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Le pagine aperte dalla prova in corso, con i loro servitori.
+let aperte = [];
+
+// Serve il sito e ne apre la pagina; raccoglie i problemi della pagina e del servitore.
+async function apri(cartella = sito) {
+  const servitore = await servi(cartella);
+  const p = await browser.newPage();
+  const problemi = [];
+  p.on('request', (r) => {
+    if (!r.url().startsWith(servitore.indirizzo)) {
+      problemi.push(`richiesta fuori dal sito: ${r.url().slice(0, 100)}`);
+    }
+  });
+  p.on('console', (m) => {
+    if (['error', 'warn', 'warning'].includes(m.type())) {
+      problemi.push(`console ${m.type()}: ${m.text()}`);
+    }
+  });
+  p.on('pageerror', (e) => problemi.push(`eccezione: ${e.message}`));
+  await p.evaluateOnNewDocument(() => {
+    window.violazioniCsp = [];
+    document.addEventListener('securitypolicyviolation', (e) => {
+      window.violazioniCsp.push(`${e.violatedDirective} ${e.blockedURI}`);
+    });
+  });
+  await p.setViewport({ width: 1000, height: 760 });
+  p.servitore = servitore;
+  aperte.push(p);
+  await p.goto(servitore.indirizzo, { waitUntil: 'load' });
+  p.problemi = async () => {
+    const fuori = servitore.richieste().filter((r) => !r.split(' ')[1].startsWith(`/${sottocartella}/`));
+    return problemi.concat(fuori.map((r) => `richiesta al servitore fuori dal sito: ${r}`),
+      (await p.evaluate(() => window.violazioniCsp ?? [])).map((v) => `violazione CSP: ${v}`));
+  };
+  return p;
+}
+
+// Aspetta che il lavoratore del servizio governi la pagina (e quindi abbia tutto il sito).
+async function aspettaIlLavoratore(p) {
+  await p.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 15000 });
+}
+
+// Il testo del terminale della pagina.
+const schermo = (p) => p.evaluate(() => {
+  const b = window.terminale.buffer.active;
+  const righe = [];
+  for (let i = 0; i < b.length; i++) {
+    righe.push(b.getLine(i).translateToString(true));
+  }
+  return righe.join('\n');
+});
+
+async function aspettaSulloSchermo(p, condizione, cosa) {
+  const fine = Date.now() + 15000;
+  while (Date.now() < fine) {
+    if (condizione(await schermo(p))) {
+      return;
+    }
+    await attesa(50);
+  }
+  throw new Error(`non e' arrivato ${cosa}; lo schermo:\n${await schermo(p)}`);
+}
+const richieste = (testo) => testo.split("per vedere le lettere gia' inserite:").length - 1;
+
+// I pixel RGBA di un'immagine del sito, con le sue dimensioni vere.
+const pixel = (p, src) => p.evaluate(async (src) => {
+  const img = new Image();
+  img.src = src;
+  await img.decode();
+  const tela = document.createElement('canvas');
+  tela.width = img.naturalWidth;
+  tela.height = img.naturalHeight;
+  const contesto = tela.getContext('2d');
+  contesto.drawImage(img, 0, 0);
+  return { larghezza: img.naturalWidth, altezza: img.naturalHeight,
+    dati: [...contesto.getImageData(0, 0, tela.width, tela.height).data] };
+}, src);
+
+// Il sito ricostruito dagli stessi sorgenti con un file di web/ cambiato, in una cartella nuova.
+function ricostruito(cambia) {
+  const cartella = mkdtempSync(join(tmpdir(), 'impiccato-ricostruito-'));
+  const copia = join(cartella, 'sorgenti');
+  mkdirSync(copia);
+  for (const voce of ['data', 'node_modules', 'LICENSE']) {
+    symlinkSync(join(sorgenti, voce), join(copia, voce));
+  }
+  cpSync(join(sorgenti, 'web'), join(copia, 'web'), { recursive: true });
+  cambia(join(copia, 'web'));
+  const archivio = join(cartellaWeb, readdirSync(sito).find((f) => f.endsWith('.tar.gz')));
+  const esito = spawnSync(process.execPath, [join(sorgenti, 'tools', 'crea_pagina.mjs'), copia, cartellaWeb,
+    archivio, join(cartella, 'uscita')], { encoding: 'utf8' });
+  if (esito.status !== 0) {
+    throw new Error(`crea_pagina.mjs: ${esito.stderr}`);
+  }
+  return { sito: join(cartella, 'uscita', 'sito'), butta: () => rmSync(cartella, { recursive: true, force: true }) };
+}
+
+const prove = {
+  // Il manifesto senza errori per Chromium, con quello che serve al telefono; le icone si
+  // caricano alle dimensioni dichiarate, e quella mascherabile ha il disegno nel cerchio sicuro.
+  async manifestoEIcone() {
+    const p = await apri();
+    const cdp = await p.createCDPSession();
+    const { url, errors, data } = await cdp.send('Page.getAppManifest');
+    if (!url.startsWith(p.servitore.indirizzo) || errors.length > 0 || !data) {
+      throw new Error(`manifesto ${url}: ${JSON.stringify(errors)}`);
+    }
+    const m = JSON.parse(data);
+    const dentro = (u) => new URL(u, url).href.startsWith(p.servitore.indirizzo);
+    const [tema, sfondo] = await p.evaluate(() => [document.querySelector('meta[name=theme-color]').content,
+      getComputedStyle(document.body).backgroundColor]);
+    const rgb = (hex) => `rgb(${[1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16)).join(', ')})`;
+    if (m.name !== 'Impiccato' || !m.short_name || m.lang !== 'it' || m.display !== 'standalone' ||
+        !dentro(m.start_url) || !dentro(m.scope) || m.theme_color !== tema || rgb(m.background_color) !== sfondo) {
+      throw new Error(`manifesto: ${data}\n tema della pagina ${tema}, sfondo ${sfondo}`);
+    }
+    const lati = new Set();
+    for (const icona of m.icons) {
+      const [l, a] = icona.sizes.split('x').map(Number);
+      const img = await pixel(p, new URL(icona.src, url).href);
+      if (icona.type !== 'image/png' || img.larghezza !== l || img.altezza !== a) {
+        throw new Error(`${icona.src}: dichiarata ${icona.sizes} ${icona.type}, caricata ${img.larghezza}x${img.altezza}`);
+      }
+      lati.add(l);
+      if (icona.purpose === 'maskable') {
+        // Fuori dal cerchio di raggio 0.4 del lato tutto e' del colore dell'angolo; dentro c'e'
+        // il disegno.
+        const angolo = img.dati.slice(0, 4).join();
+        let fuori = 0;
+        let disegno = 0;
+        for (let y = 0; y < a; y++) {
+          for (let x = 0; x < l; x++) {
+            const colore = img.dati.slice((y * l + x) * 4, (y * l + x) * 4 + 4).join();
+            const nelCerchio = Math.hypot(x + 0.5 - l / 2, y + 0.5 - a / 2) <= 0.4 * l;
+            fuori += !nelCerchio && colore !== angolo ? 1 : 0;
+            disegno += nelCerchio && colore !== angolo ? 1 : 0;
+          }
+        }
+        if (fuori > 0 || disegno < l * a / 50) {
+          throw new Error(`${icona.src}: ${fuori} pixel del disegno fuori dal cerchio sicuro, ${disegno} dentro`);
+        }
+      }
+    }
+    if (!lati.has(192) || !lati.has(512) || !m.icons.some((i) => i.purpose === 'maskable')) {
+      throw new Error(`icone: ${JSON.stringify(m.icons)}`);
+    }
+  },
+
+  // Appena il lavoratore governa la pagina, Chromium la considera installabile.
+  async installabile() {
+    const p = await apri();
+    await aspettaIlLavoratore(p);
+    const cdp = await p.createCDPSession();
+    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+    if (installabilityErrors.length > 0) {
+      throw new Error(`non installabile: ${JSON.stringify(installabilityErrors)}`);
+    }
+  },
+
+  // Dopo una visita, senza servitore e senza rete, la pagina si riapre e si gioca.
+  async senzaRete() {
+    const p = await apri();
+    await aspettaIlLavoratore(p);
+    await p.servitore.ferma();
+    await p.setOfflineMode(true);
+    await p.reload({ waitUntil: 'load' });
+    await aspettaSulloSchermo(p, (t) => richieste(t) === 1, 'la prima richiesta senza rete');
+    await p.keyboard.type('e');
+    await p.keyboard.press('Enter');
+    await aspettaSulloSchermo(p, (t) => richieste(t) === 2 && /La parola e' di \d+ lettere\n[_e]+\n/.test(t),
+      'il turno giocato senza rete');
+    // Una pagina che aspetta da sola si aggiorna senza il servitore: niente errori nella console.
+    await p.setOfflineMode(false);
+  },
+
+  // Un sito ricostruito con un file di web/ cambiato: dopo al piu' due ricaricamenti la pagina
+  // e' quella nuova, e la cache della costruzione di prima non c'e' piu'.
+  async nuovaCostruzione() {
+    const nuovo = ricostruito((web) => writeFileSync(join(web, 'pagina.css'),
+      readFileSync(join(web, 'pagina.css'), 'utf8') + ':root { --costruzione: nuova; }\n'));
+    try {
+      const p = await apri();
+      await aspettaIlLavoratore(p);
+      const costruzione = () => p.evaluate(() =>
+        getComputedStyle(document.documentElement).getPropertyValue('--costruzione').trim());
+      const cacheDi = (cartella) => readFileSync(join(cartella, 'servizio.js'), 'utf8').match(/nomeCache = "([^"]+)"/)[1];
+      const vecchia = cacheDi(sito);
+      const nuova = cacheDi(nuovo.sito);
+      if (vecchia === nuova || await costruzione() !== '') {
+        throw new Error(`la cache non ha cambiato nome (${vecchia}), o la pagina e' gia' nuova`);
+      }
+      rmSync(p.servitore.radice, { recursive: true });
+      cpSync(nuovo.sito, p.servitore.radice, { recursive: true });
+      let visto = '';
+      for (let volta = 1; volta <= 2 && visto !== 'nuova'; volta++) {
+        await p.reload({ waitUntil: 'load' });
+        visto = await costruzione();
+        // Fra una visita e l'altra il nuovo lavoratore ha il tempo di installarsi e di togliere
+        // la cache vecchia.
+        if (visto !== 'nuova') {
+          await p.waitForFunction((n) => caches.keys().then((k) => k.join() === n), { timeout: 15000 }, nuova)
+            .catch(() => {});
+        }
+      }
+      const cache = await p.evaluate(() => caches.keys());
+      if (visto !== 'nuova' || cache.join() !== nuova) {
+        throw new Error(`dopo due ricaricamenti la pagina e' ${visto || 'la vecchia'}, le cache ${cache}`);
+      }
+      await aspettaSulloSchermo(p, (t) => richieste(t) >= 1, 'la richiesta della pagina nuova');
+    } finally {
+      nuovo.butta();
+    }
+  },
+
+  // "Sorgenti" si vede nella pagina e scarica l'archivio: dentro ci sono i sorgenti, uguali ai
+  // file da cui e' stata costruita la pagina; accanto al file unico c'e' lo stesso archivio.
+  async sorgenti() {
+    const p = await apri();
+    const [href, visibile, nominato] = await p.evaluate(() => {
+      const a = document.getElementById('sorgenti');
+      const r = a.getBoundingClientRect();
+      return [a.href, a.textContent === 'Sorgenti' && r.width > 0 && r.bottom <= innerHeight &&
+        getComputedStyle(a).visibility === 'visible',
+      document.getElementById('licenze').textContent.includes(a.getAttribute('href'))];
+    });
+    if (!visibile || !nominato || !href.startsWith(p.servitore.indirizzo)) {
+      throw new Error(`il collegamento ${href}: visibile ${visibile}, nominato nelle licenze ${nominato}`);
+    }
+    const risposta = await fetch(href);
+    const archivio = Buffer.from(await risposta.arrayBuffer());
+    const nome = href.split('/').pop();
+    if (!risposta.ok || !archivio.equals(readFileSync(join(cartellaWeb, nome)))) {
+      throw new Error(`${href}: ${risposta.status}, diverso dall'archivio accanto a impiccato.html`);
+    }
+    const cartella = mkdtempSync(join(tmpdir(), 'impiccato-sorgenti-'));
+    try {
+      writeFileSync(join(cartella, nome), archivio);
+      const tar = spawnSync('tar', ['-xzf', nome], { cwd: cartella, encoding: 'utf8' });
+      const radice = join(cartella, nome.replace(/\.tar\.gz$/, ''));
+      if (tar.status !== 0 || !existsSync(radice)) {
+        throw new Error(`tar: ${tar.stderr}`);
+      }
+      const estratti = [];
+      const percorri = (d) => {
+        for (const f of readdirSync(d, { withFileTypes: true })) {
+          const pieno = join(d, f.name);
+          if (f.isDirectory()) {
+            percorri(pieno);
+          } else {
+            estratti.push(relative(radice, pieno));
+          }
+        }
+      };
+      percorri(radice);
+      const git = spawnSync('git', ['-C', sorgenti, 'ls-files', '--cached', '--others', '--exclude-standard'],
+        { encoding: 'utf8' });
+      const attesi = git.status === 0
+        ? git.stdout.split('\n').filter((f) => f && existsSync(join(sorgenti, f))).sort() : estratti;
+      const diversi = estratti.filter((f) => !readFileSync(join(radice, f)).equals(readFileSync(join(sorgenti, f))));
+      for (const indispensabile of ['CMakeLists.txt', 'LICENSE', 'src/impiccato.h', 'web/pagina.js']) {
+        if (!estratti.includes(indispensabile)) {
+          throw new Error(`nell'archivio manca ${indispensabile}`);
+        }
+      }
+      if (estratti.sort().join('\n') !== attesi.join('\n') || diversi.length > 0 ||
+          estratti.some((f) => f.startsWith('build') || f.startsWith('node_modules/'))) {
+        throw new Error(`l'archivio non e' l'albero costruito: ${estratti.length} file, attesi ${attesi.length}, ` +
+          `diversi ${diversi.slice(0, 5)}`);
+      }
+      if (statSync(join(radice, 'tools', 'crea_sorgenti.py')).mode & 0o022) {
+        throw new Error('permessi dei file scritti da chi costruisce');
+      }
+    } finally {
+      rmSync(cartella, { recursive: true, force: true });
+    }
+  },
+};
+
+let sbagliate = 0;
+const nomi = scelte.length > 0 ? scelte : Object.keys(prove);
+for (const nome of nomi) {
+  const problemi = [];
+  try {
+    if (!(nome in prove)) {
+      throw new Error('prova sconosciuta');
+    }
+    await prove[nome]();
+  } catch (e) {
+    problemi.push(e.message);
+  }
+  for (const p of aperte) {
+    problemi.push(...await p.problemi());
+    await p.servitore.butta();
+    await p.close();
+  }
+  aperte = [];
+  console.log(`${problemi.length === 0 ? 'ok  ' : 'NO  '} ${nome}`);
+  for (const problema of problemi) {
+    console.log('     ' + problema.replace(/\n/g, '\n     '));
+  }
+  sbagliate += problemi.length > 0 ? 1 : 0;
+}
+await browser.close();
+process.exitCode = sbagliate > 0 ? 1 : 0;
