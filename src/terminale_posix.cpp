@@ -1,17 +1,20 @@
-// Il terminale POSIX: un solo byte in modo grezzo, senza eco, con i segnali che lo rimettono
-// com'era, l'attesa di uno standard input non bloccante e uno standard output che aspetta
-// invece di fallire quando e' pieno.
-#include <poll.h>
+// Il terminale POSIX: l'attesa di un tasto in modo grezzo, senza eco, solo finche' il terminale
+// e' del gioco (in primo piano), con i segnali che lo rimettono com'era.
+//
+// Durante l'attesa i segnali che il gioco gestisce restano bloccati, tranne dentro pselect:
+// i gestori non interrompono mai il resto del codice, e uno solo alla volta lavora. I gestori
+// rimettono soltanto il terminale com'era; il modo grezzo lo mette solo il ciclo dell'attesa,
+// dopo aver guardato di chi e' il terminale, e mai dopo la fine dell'attesa.
+#include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
-#include <iostream>
-#include <streambuf>
 
 #include "piattaforma.h"
 
@@ -20,7 +23,7 @@ namespace {
 // Che cosa fa un segnale con la sua azione predefinita, per l'attesa del tasto.
 enum class effetto : std::uint8_t {
     nessuno,  // non si puo' prendere, o di solito non fa niente: resta com'e'
-    ferma,    // ferma il processo: prima il terminale torna com'era, alla ripresa di nuovo grezzo
+    ferma,    // ferma il processo: prima il terminale torna com'era
     chiude,   // chiude il processo: prima il terminale torna com'era, o la shell resta senza eco
 };
 
@@ -39,18 +42,39 @@ effetto effetto_di(int segnale)
     return fra(segnali_innocui) ? effetto::nessuno : effetto::chiude;
 }
 
+// Di chi e' il terminale adesso.
+enum class possesso : std::uint8_t {
+    del_gioco,    // il gioco e' in primo piano, o il terminale non e' quello della sua sessione
+    della_shell,  // il gioco e' in sottofondo: il terminale non si tocca
+    perso,        // era il terminale della sessione, e la sessione e' finita
+};
+
 termios originale{};
 termios grezzo{};
 // Il terminale e' nel modo grezzo messo qui: solo allora c'e' qualcosa da rimettere.
 volatile std::sig_atomic_t grezzo_attivo = 0;
+// All'inizio dell'attesa il terminale era quello di controllo della sessione del gioco.
+volatile std::sig_atomic_t di_controllo = 0;
 
-// Mette il terminale in `modo`, ma solo se il processo e' in primo piano: in sottofondo il
-// terminale e' della shell, e tcsetattr fermerebbe il processo (SIGTTOU) anche dentro un
-// gestore, con i segnali che lo chiudono bloccati. Si puo' chiamare dai gestori dei segnali.
+// Si puo' chiamare dai gestori dei segnali.
+possesso di_chi_e()
+{
+    const pid_t primo_piano = tcgetpgrp(STDIN_FILENO);
+    if (primo_piano >= 0) {
+        return primo_piano == getpgrp() ? possesso::del_gioco : possesso::della_shell;
+    }
+    // Un terminale che non e' di controllo (il gioco in una sessione sua, con setsid) non ha
+    // lavori in primo piano: e' del gioco. Quello di controllo smette di esserlo quando la
+    // sessione finisce: allora non e' piu' di nessuno che il gioco conosca.
+    return di_controllo != 0 ? possesso::perso : possesso::del_gioco;
+}
+
+// Mette il terminale in `modo`, ma solo se e' del gioco: in sottofondo e' della shell (e con
+// SIGTTOU ignorato o bloccato tcsetattr ci riuscirebbe). Una scrittura interrotta riprende.
+// Si puo' chiamare dai gestori dei segnali.
 bool imposta_terminale(const termios& modo, int quando)
 {
-    const pid_t primo_piano = tcgetpgrp(STDIN_FILENO);  // -1: non e' il terminale di controllo
-    if (primo_piano >= 0 && primo_piano != getpgrp()) {
+    if (di_chi_e() != possesso::del_gioco) {
         return false;
     }
     sigset_t ttou{};
@@ -58,9 +82,12 @@ bool imposta_terminale(const termios& modo, int quando)
     sigemptyset(&ttou);
     sigaddset(&ttou, SIGTTOU);
     sigprocmask(SIG_BLOCK, &ttou, &prima);  // per chi va in sottofondo proprio adesso
-    const bool fatto = tcsetattr(STDIN_FILENO, quando, &modo) == 0;
+    int esito = 0;
+    do {
+        esito = tcsetattr(STDIN_FILENO, quando, &modo);
+    } while (esito != 0 && errno == EINTR);
     sigprocmask(SIG_SETMASK, &prima, nullptr);
-    return fatto;
+    return esito == 0;
 }
 
 // Rimette il terminale com'era, se era grezzo. Si puo' chiamare dai gestori dei segnali.
@@ -71,47 +98,56 @@ void rimetti_il_terminale()
     }
 }
 
+// Sblocca `segnale`, che il gestore ha appena mandato di nuovo con l'azione predefinita: ha
+// effetto qui, dentro il gestore (al ritorno la maschera sarebbe quella fuori da pselect, che
+// lo tiene bloccato).
+void lascia_arrivare(int segnale)
+{
+    sigset_t solo_questo{};
+    sigemptyset(&solo_questo);
+    sigaddset(&solo_questo, segnale);
+    sigprocmask(SIG_UNBLOCK, &solo_questo, nullptr);
+}
+
 // Rimette il terminale com'era e lascia che il segnale chiuda il processo come al solito.
 extern "C" void ripristina_e_muori(int segnale)
 {
     rimetti_il_terminale();
     // Se non riuscissero non resterebbe altro da fare: il segnale ha gia' il suo effetto.
     static_cast<void>(std::signal(segnale, SIG_DFL));
-    static_cast<void>(std::raise(segnale));  // arriva appena il gestore finisce
+    static_cast<void>(std::raise(segnale));
+    lascia_arrivare(segnale);
 }
 
 struct sigaction azione_ferma {};
 
-// Rimette il terminale com'era, si ferma davvero (l'azione predefinita del segnale) e, alla
-// ripresa, rimette il gestore al suo posto; il terminale torna grezzo con SIGCONT.
+// Rimette il terminale com'era e si ferma davvero (l'azione predefinita del segnale). Alla
+// ripresa, o se l'arresto non c'e' stato (un gruppo orfano, che il sistema non ferma), il
+// segnale torna bloccato prima che torni il gestore: un secondo arresto aspetta il suo turno.
+// Il modo grezzo lo rimette il ciclo dell'attesa.
 extern "C" void ripristina_e_fermati(int segnale)
 {
     const int errno_di_prima = errno;
     rimetti_il_terminale();
     static_cast<void>(std::signal(segnale, SIG_DFL));
     static_cast<void>(std::raise(segnale));
+    lascia_arrivare(segnale);  // qui il processo si ferma
     sigset_t solo_questo{};
     sigemptyset(&solo_questo);
     sigaddset(&solo_questo, segnale);
-    sigprocmask(SIG_UNBLOCK, &solo_questo, nullptr);  // qui il processo si ferma
+    sigprocmask(SIG_BLOCK, &solo_questo, nullptr);
     sigaction(segnale, &azione_ferma, nullptr);
     errno = errno_di_prima;
 }
 
-// La ripresa dopo un arresto: in primo piano il terminale torna grezzo; in sottofondo resta
-// alla shell, finche' il processo non torna in primo piano (un altro SIGCONT).
-extern "C" void riprendi_il_modo_grezzo(int /*segnale*/)
-{
-    const int errno_di_prima = errno;
-    if (imposta_terminale(grezzo, TCSANOW)) {
-        grezzo_attivo = 1;
-    }
-    errno = errno_di_prima;
-}
+// La ripresa dopo un arresto interrompe l'attesa, che guarda di nuovo di chi e' il terminale.
+extern "C" void interrompi_l_attesa(int /*segnale*/) {}
 
 // Per la durata dell'attesa: i segnali che chiuderebbero o fermerebbero il processo con la
-// loro azione predefinita passano dai gestori, e SIGCONT rimette il modo grezzo; alla fine
-// tutto torna com'era. Un segnale ignorato (nohup) o con un gestore di chi chiama resta com'e'.
+// loro azione predefinita passano dai gestori, e SIGCONT interrompe l'attesa; tutti restano
+// bloccati fuori da pselect. Alla fine tutto torna com'era: prima le azioni, poi la maschera,
+// cosi' un segnale arrivato nel frattempo trova l'azione di chi ha chiamato. Un segnale
+// ignorato (nohup) o con un gestore di chi chiama resta com'e'.
 class segnali_gestiti {
 public:
     segnali_gestiti()
@@ -120,6 +156,7 @@ public:
         sigset_t fermano{};
         sigemptyset(&chiudono);
         sigemptyset(&fermano);
+        sigemptyset(&tutti_);
         // Alcuni numeri sono della libreria C: sigaction li rifiuta e non si toccano.
         for (int segnale = 1; segnale < NSIG; ++segnale) {
             if (sigaction(segnale, nullptr, &prima_[segnale]) != 0 ||
@@ -130,18 +167,23 @@ public:
                 sigaddset(&chiudono, segnale);
             } else if (effetto_di(segnale) == effetto::ferma) {
                 sigaddset(&fermano, segnale);
+            } else if (segnale != SIGCONT) {
+                continue;
             }
+            sigaddset(&tutti_, segnale);
         }
-        // Mentre un gestore lavora, gli altri segnali che chiudono aspettano che finisca.
+        sigaddset(&tutti_, SIGTTOU);
+        sigprocmask(SIG_BLOCK, &tutti_, &maschera_di_prima_);
+
         struct sigaction muori {};
         muori.sa_handler = ripristina_e_muori;
-        muori.sa_mask = chiudono;
+        muori.sa_mask = tutti_;
         azione_ferma = {};
         azione_ferma.sa_handler = ripristina_e_fermati;
-        azione_ferma.sa_mask = chiudono;
+        azione_ferma.sa_mask = tutti_;
         struct sigaction riprendi {};
-        riprendi.sa_handler = riprendi_il_modo_grezzo;
-        sigemptyset(&riprendi.sa_mask);
+        riprendi.sa_handler = interrompi_l_attesa;
+        riprendi.sa_mask = tutti_;
         for (int segnale = 1; segnale < NSIG; ++segnale) {
             const struct sigaction* azione = nullptr;
             if (sigismember(&chiudono, segnale) == 1) {
@@ -161,149 +203,198 @@ public:
                 sigaction(segnale, &prima_[segnale], nullptr);
             }
         }
+        sigprocmask(SIG_SETMASK, &maschera_di_prima_, nullptr);
     }
     segnali_gestiti(const segnali_gestiti&) = delete;
     segnali_gestiti& operator=(const segnali_gestiti&) = delete;
     segnali_gestiti(segnali_gestiti&&) = delete;
     segnali_gestiti& operator=(segnali_gestiti&&) = delete;
 
+    // La maschera di chi ha chiamato: quella in cui i segnali arrivano, dentro pselect.
+    const sigset_t& maschera_di_prima() const { return maschera_di_prima_; }
+    bool gestisce(int segnale) const { return gestito_[segnale]; }
+
 private:
     std::array<struct sigaction, NSIG> prima_{};
     std::array<bool, NSIG> gestito_{};
+    sigset_t tutti_{};
+    sigset_t maschera_di_prima_{};
 };
 
-// Aspetta che il descrittore sia pronto per `evento` (POLLIN, POLLOUT); false se non c'e' da
-// aspettare altro (un errore di poll che non sia un'interruzione).
-bool aspetta_descrittore(int descrittore, short evento)
+using orologio = std::chrono::steady_clock;
+
+// Aspetta lo standard input (o solo il tempo, se `ingresso` e' falso) con pselect, con i
+// segnali della maschera di chi ha chiamato (i gestori lavorano solo qui), al piu' fino a
+// `limite` se c'e'. Restituisce 1 se c'e' da leggere, 0 allo scadere, -1 se un segnale l'ha
+// interrotta, -2 per un errore vero.
+int aspetta_ingresso(const segnali_gestiti& gestiti, const orologio::time_point* limite,
+                     bool ingresso = true)
 {
-    pollfd attesa{descrittore, evento, 0};
-    while (poll(&attesa, 1, -1) < 0) {
-        if (errno != EINTR && errno != EAGAIN) {
+    fd_set pronti;
+    FD_ZERO(&pronti);
+    if (ingresso) {
+        FD_SET(STDIN_FILENO, &pronti);
+    }
+    timespec resto{};
+    if (limite != nullptr) {
+        const auto manca = std::max(*limite - orologio::now(), orologio::duration::zero());
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(manca).count();
+        resto.tv_sec = static_cast<time_t>(ns / 1000000000);
+        resto.tv_nsec = static_cast<long>(ns % 1000000000);
+    }
+    const int esito = pselect(STDIN_FILENO + 1, &pronti, nullptr, nullptr,
+                              limite != nullptr ? &resto : nullptr, &gestiti.maschera_di_prima());
+    if (esito < 0) {
+        return errno == EINTR ? -1 : -2;
+    }
+    return esito > 0 ? 1 : 0;
+}
+
+// Un byte del tasto, se arriva prima di `limite`; false se non arriva o l'ingresso finisce.
+bool byte_entro(const segnali_gestiti& gestiti, orologio::time_point limite, unsigned char& byte)
+{
+    while (true) {
+        const int pronto = aspetta_ingresso(gestiti, &limite);
+        if (pronto == 0 || pronto == -2) {
             return false;
         }
+        if (pronto == 1) {
+            const ssize_t letti = read(STDIN_FILENO, &byte, 1);
+            if (letti == 1) {
+                return true;
+            }
+            if (letti == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+                return false;
+            }
+        }
     }
-    return true;
 }
 
-// Vero se l'operazione su `descrittore` appena fallita va ripresa: interrotta da un segnale, o
-// che avrebbe bloccato (un descrittore lasciato non bloccante da un altro programma) e ora e'
-// pronto per `evento`.
-bool da_riprendere(int descrittore, short evento)
+// Legge il resto del tasto che comincia con `primo`: una sequenza di escape (una freccia, un
+// tasto funzione, Alt con un tasto) o un carattere UTF-8 di piu' byte, che su un
+// collegamento lento arrivano a pezzi. Dopo 100 ms senza il byte seguente il tasto e' finito.
+void leggi_il_resto(const segnali_gestiti& gestiti, unsigned char primo)
 {
-    if (errno == EINTR) {
-        return true;
+    constexpr auto pazienza = std::chrono::milliseconds(100);
+    unsigned char byte = 0;
+    const auto prossimo = [&] { return byte_entro(gestiti, orologio::now() + pazienza, byte); };
+    const auto continuazioni = [](unsigned char b) {
+        if ((b & 0xE0U) == 0xC0U) {
+            return 1;
+        }
+        if ((b & 0xF0U) == 0xE0U) {
+            return 2;
+        }
+        return (b & 0xF8U) == 0xF0U ? 3 : 0;
+    };
+    if (primo != 0x1B) {
+        for (int n = continuazioni(primo); n > 0 && prossimo(); --n) {
+        }
+        return;
     }
-    return (errno == EAGAIN || errno == EWOULDBLOCK) && aspetta_descrittore(descrittore, evento);
+    if (!prossimo()) {
+        return;  // Esc da solo
+    }
+    if (byte == '[') {
+        // CSI: parametri e intermedi, poi il byte finale (da @ a ~).
+        for (int n = 0; n < 32 && prossimo() && (byte < 0x40 || byte > 0x7E); ++n) {
+        }
+    } else if (byte == 'O') {
+        prossimo();  // SS3: un byte ancora
+    } else {
+        for (int n = continuazioni(byte); n > 0 && prossimo(); --n) {
+        }
+    }
 }
 
-// Legge un byte, il tasto; un segnale o un terminale non bloccante fanno solo aspettare, ogni
-// altro errore finisce l'attesa.
-void leggi_un_tasto()
+// L'attesa vera: finche' il terminale e' della shell aspetta di tornare in primo piano
+// (fermandosi come farebbe una lettura, con SIGTTIN); quando e' del gioco lo mette in modo
+// grezzo e aspetta un tasto intero. Torna col tasto letto, o quando non c'e' piu' niente da
+// aspettare (terminale perso, ingresso finito, un errore).
+void aspetta_il_tasto(const segnali_gestiti& gestiti)
 {
-    char tasto = 0;
+    bool preso = false;       // le impostazioni di prima sono in `originale`
+    bool primo = true;        // la prima volta si scartano i tasti premuti prima
+    bool ricontrolla = true;  // dopo un segnale il modo grezzo si rimette
     while (true) {
-        if (read(STDIN_FILENO, &tasto, 1) >= 0 || !da_riprendere(STDIN_FILENO, POLLIN)) {
+        const possesso di_chi = di_chi_e();
+        if (di_chi == possesso::perso) {
+            return;
+        }
+        if (di_chi == possesso::della_shell) {
+            grezzo_attivo = 0;  // se mai lo era, ora il terminale e' nel modo della shell
+            if (gestiti.gestisce(SIGTTIN)) {
+                kill(0, SIGTTIN);  // arriva dentro pselect: ci si ferma fino a fg
+            }
+            // Se l'arresto non c'e' (SIGTTIN ignorato o bloccato, gruppo orfano) si riguarda ogni
+            // tanto.
+            const auto fra_poco = orologio::now() + std::chrono::milliseconds(200);
+            static_cast<void>(aspetta_ingresso(gestiti, &fra_poco, false));
+            ricontrolla = true;
+            continue;
+        }
+        if (!preso) {
+            if (tcgetattr(STDIN_FILENO, &originale) != 0) {
+                return;
+            }
+            grezzo = originale;
+            grezzo.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
+            grezzo.c_iflag &= ~static_cast<tcflag_t>(IXON);
+            grezzo.c_cc[VMIN] = 0;
+            grezzo.c_cc[VTIME] = 0;
+            preso = true;
+        }
+        if (grezzo_attivo == 0 || ricontrolla) {
+            if (!imposta_terminale(grezzo, primo ? TCSAFLUSH : TCSANOW)) {
+                if (di_chi_e() == possesso::del_gioco) {
+                    return;  // il terminale non accetta il modo grezzo
+                }
+                continue;
+            }
+            grezzo_attivo = 1;
+            primo = false;
+            ricontrolla = false;
+        }
+        const int pronto = aspetta_ingresso(gestiti, nullptr);
+        if (pronto == -2) {
+            return;
+        }
+        if (pronto == -1) {
+            ricontrolla = true;
+            continue;
+        }
+        unsigned char tasto = 0;
+        const ssize_t letti = read(STDIN_FILENO, &tasto, 1);
+        if (letti == 1) {
+            leggi_il_resto(gestiti, tasto);
+            return;
+        }
+        // Con VMIN 0 una lettura senza byte e' la fine dell'ingresso (il terminale chiuso).
+        if (letti == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
             return;
         }
     }
 }
 
-// Lo standard output scritto con write: una scrittura interrotta da un segnale riprende, una
-// che bloccherebbe aspetta che il descrittore torni scrivibile; ogni altro errore e' un guasto,
-// e quello che restava si butta (come fa stdio).
-class uscita_con_attesa : public std::streambuf {
-public:
-    uscita_con_attesa() { svuota(); }
-
-protected:
-    int_type overflow(int_type c) override
-    {
-        if (sync() != 0) {
-            return traits_type::eof();
-        }
-        if (!traits_type::eq_int_type(c, traits_type::eof())) {
-            sputc(traits_type::to_char_type(c));
-        }
-        return traits_type::not_eof(c);
-    }
-
-    int sync() override
-    {
-        const char* da = pbase();
-        while (da < pptr()) {
-            const ssize_t scritti = write(STDOUT_FILENO, da, static_cast<std::size_t>(pptr() - da));
-            if (scritti > 0) {
-                da += scritti;
-            } else if (scritti == 0 || !da_riprendere(STDOUT_FILENO, POLLOUT)) {
-                svuota();
-                return -1;
-            }
-        }
-        svuota();
-        return 0;
-    }
-
-private:
-    void svuota() { setp(testo_.data(), testo_.data() + testo_.size()); }
-
-    std::array<char, 4096> testo_{};
-};
-
-uscita_con_attesa uscita;
-std::streambuf* uscita_di_prima = nullptr;
-
-// Mette il terminale in modo grezzo; un segnale che interrompe (in sottofondo: un arresto con
-// SIGTTOU e la ripresa) fa solo riprovare. False se il terminale non lo accetta.
-bool entra_nel_modo_grezzo()
-{
-    while (tcsetattr(STDIN_FILENO, TCSAFLUSH, &grezzo) != 0) {
-        if (errno != EINTR) {
-            return false;
-        }
-    }
-    grezzo_attivo = 1;
-    return true;
-}
-
 }  // namespace
-
-uscita_standard::uscita_standard()
-{
-    uscita_di_prima = std::cout.rdbuf(&uscita);
-}
-
-// Quello che resta si scrive prima di rimettere il buffer di prima.
-uscita_standard::~uscita_standard()
-{
-    std::cout.flush();
-    std::cout.rdbuf(uscita_di_prima);
-}
-
-void attendi_ingresso_pronto()
-{
-    static_cast<void>(aspetta_descrittore(STDIN_FILENO, POLLIN));
-}
 
 // Ctrl-C vale come tasto (ISIG spento), e cosi' Ctrl-S e Ctrl-Q (IXON spento, o il terminale li
 // terrebbe per se' e Ctrl-S fermerebbe l'uscita): ogni tasto finisce l'attesa, e le
 // impostazioni del terminale tornano sempre com'erano. TCSAFLUSH all'inizio scarta i tasti
 // premuti prima della richiesta, che altrimenti la farebbero sparire subito; alla fine scarta
-// il resto di una sequenza come quella di una freccia, che altrimenti arriverebbe alla shell.
+// quello che fosse arrivato dopo il tasto, che altrimenti arriverebbe alla shell.
 void attendi_tasto()
 {
-    if (isatty(STDIN_FILENO) == 0 || tcgetattr(STDIN_FILENO, &originale) != 0) {
+    if (isatty(STDIN_FILENO) == 0) {
         return;
     }
-    grezzo = originale;
-    grezzo.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
-    grezzo.c_iflag &= ~static_cast<tcflag_t>(IXON);
-    grezzo.c_cc[VMIN] = 1;
-    grezzo.c_cc[VTIME] = 0;
+    di_controllo = tcgetpgrp(STDIN_FILENO) >= 0 ? 1 : 0;
     const segnali_gestiti gestiti;
-    if (!entra_nel_modo_grezzo()) {
-        return;
+    aspetta_il_tasto(gestiti);
+    // Con i segnali ancora bloccati: nessun gestore puo' interrompere questo ritorno al modo di
+    // prima, ne' rimettere il modo grezzo dopo.
+    if (grezzo_attivo != 0) {
+        static_cast<void>(imposta_terminale(originale, TCSAFLUSH));
+        grezzo_attivo = 0;
     }
-    leggi_un_tasto();
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &originale);
-    grezzo_attivo = 0;
 }
