@@ -4,7 +4,10 @@ pseudo-terminale), senza dizionario: si ferma a "Premere un tasto". Qui il grupp
 non e' orfano, quindi SIGTSTP e SIGTTOU fermano davvero, come al terminale di un giocatore.
 
 Uso: lavori_nel_terminale.py CASO PROGRAMMA
-Casi: ucciso_in_sottofondo, fermato_e_ripreso, finestra_ridimensionata, ctrl_s.
+Casi: ucciso_in_sottofondo, fermato_e_ripreso, finestra_ridimensionata, ctrl_s,
+sottofondo_ttou_ignorato, sottofondo_ttou_bloccato, due_arresti_tstp, due_arresti_ttin,
+gruppo_orfano, cont_ignorato, sessione_sua, freccia_a_pezzi_2ms, freccia_a_pezzi_30ms,
+a_accentata_a_pezzi, bash_exit_con_il_gioco_in_sottofondo.
 Esce con 0 se e' andata come deve, altrimenti con un messaggio che dice che cosa non va.
 """
 import fcntl
@@ -27,7 +30,11 @@ cartella = tempfile.mkdtemp(prefix="impiccato-lavori-")
 figlio, terminale = pty.fork()
 if figlio == 0:
     os.chdir(cartella)
-    os.execvpe("dash", ["dash", "-i"], {"PATH": os.environ["PATH"], "PS1": "pronto> ", "TERM": "dumb"})
+    ambiente = {"PATH": os.environ["PATH"], "PS1": "pronto> ", "TERM": "dumb"}
+    if caso.startswith("bash_"):
+        os.execvpe("bash", ["bash", "--norc", "--noprofile", "-i"], ambiente)
+    os.execvpe("dash", ["dash", "-i"], ambiente)
+impostazioni_iniziali = termios.tcgetattr(terminale)
 schermo = b""
 
 
@@ -74,8 +81,38 @@ def stato_del_processo(pid):
         return ""
 
 
+def genitore(pid):
+    """Il pid del genitore di `pid`, 0 se non c'e' piu'."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return int(f.read().rsplit(")", 1)[1].split()[1])
+    except (OSError, ValueError):
+        return 0
+
+
+def processi_del_gioco():
+    """I pid dei processi che eseguono il programma del gioco avviati da questa shell (altre
+    prove possono giocare nello stesso momento)."""
+    trovati = []
+    for p in os.listdir("/proc"):
+        try:
+            if not p.isdigit() or os.readlink(f"/proc/{p}/exe") != os.path.realpath(programma):
+                continue
+        except OSError:
+            continue
+        antenato = int(p)
+        while antenato > 1 and antenato != figlio:
+            antenato = genitore(antenato)
+        if antenato == figlio:
+            trovati.append(int(p))
+    return trovati
+
+
 def fallisce(messaggio):
-    os.kill(figlio, signal.SIGKILL)
+    try:
+        os.kill(figlio, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
     sys.exit(f"{caso}: {messaggio}\n--- lo schermo:\n{schermo.decode(errors='replace')}")
 
 
@@ -139,6 +176,138 @@ elif caso == "ctrl_s":
     gioco_in_attesa()
     scrivi("\x13")
     finisce_con(1)
+elif caso in ("sottofondo_ttou_ignorato", "sottofondo_ttou_bloccato"):
+    # Avviato in sottofondo con SIGTTOU ignorato o bloccato (tcsetattr allora riuscirebbe): il
+    # gioco non tocca il terminale della shell, nemmeno la riga che si sta scrivendo al prompt,
+    # e si ferma finche' non torna in primo piano; kill lo chiude lasciando tutto com'era.
+    if caso.endswith("ignorato"):
+        avvio = f"(trap '' TTOU; sleep 1; exec {programma}) &\n"
+    else:
+        blocca = ("import os, signal, sys; signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGTTOU]); "
+                  "os.execv(sys.argv[1], sys.argv[1:])")
+        avvio = f"(sleep 1; exec python3 -c '{blocca}' {programma}) &\n"
+    scrivi(avvio)
+    if not leggi(10, rb"(?s)pronto> .*pronto> "):
+        fallisce("la shell non e' tornata al prompt")
+    prima = termios.tcgetattr(terminale)
+    scrivi("echo riga-con")
+    time.sleep(2)
+    if termios.tcgetattr(terminale) != prima:
+        fallisce("il gioco in sottofondo ha cambiato le impostazioni del terminale")
+    scrivi("servata\n")
+    if not leggi(10, rb"\nriga-conservata"):
+        fallisce("la riga scritta al prompt e' andata persa")
+    scrivi("jobs\n")
+    if not leggi(10, rb"Stopped"):
+        fallisce("il gioco in sottofondo non si e' fermato aspettando il primo piano")
+    scrivi("kill %1; kill -CONT %1; sleep 0.5; jobs; echo fatto\n")
+    if not leggi(10, rb"fatto\r?\n"):
+        fallisce("la shell non ha finito")
+    if termios.tcgetattr(terminale) != prima:
+        fallisce("dopo kill le impostazioni del terminale non sono quelle della shell")
+    scrivi("echo finito=$(jobs | wc -l)\n")
+    if not leggi(10, rb"finito=0"):
+        fallisce("il gioco e' ancora fra i lavori")
+elif caso in ("due_arresti_tstp", "due_arresti_ttin"):
+    # Due arresti nella stessa attesa: dopo ciascuno il terminale e' quello della shell, dopo
+    # ciascun fg di nuovo grezzo; poi un tasto chiude l'attesa.
+    arresto = signal.SIGTSTP if caso.endswith("tstp") else signal.SIGTTIN
+    gioco_in_attesa()
+    for volta in (1, 2):
+        visti = schermo.count(b"Stopped")
+        os.killpg(os.tcgetpgrp(terminale), arresto)
+        if not leggi(10, rb"(?s)" + rb".*Stopped" * (visti + 1)):
+            fallisce(f"l'arresto n. {volta} non ha fermato il gioco")
+        if not aspetta(lambda: not grezzo()):
+            fallisce(f"dopo l'arresto n. {volta} il terminale e' rimasto grezzo")
+        scrivi("fg\n")
+        if not aspetta(grezzo):
+            fallisce(f"dopo il fg n. {volta} il terminale non e' tornato grezzo")
+    time.sleep(0.2)
+    scrivi("x")
+    finisce_con(1)
+elif caso in ("gruppo_orfano", "sessione_sua"):
+    # Il gioco in una sessione sua (setsid): il terminale non e' quello di controllo e il suo
+    # gruppo e' orfano, come quando lo avvia direttamente un emulatore di terminale. Un arresto
+    # non avviene: l'attesa resta grezza e un tasto la chiude. SIGTERM la chiude lasciando il
+    # terminale com'era.
+    prima = termios.tcgetattr(terminale)
+    scrivi(f"setsid -w {programma}; echo stato=$?\n")
+    if not leggi(10, rb"continuare \. \. \. ") or not aspetta(grezzo):
+        fallisce("il gioco non e' arrivato all'attesa del tasto in modo grezzo")
+    gioco = processi_del_gioco()
+    if len(gioco) != 1:
+        fallisce(f"processi del gioco: {gioco}")
+    pid = gioco[0]
+    if caso == "gruppo_orfano":
+        for arresto in (signal.SIGTSTP, signal.SIGTTIN, signal.SIGTSTP):
+            os.kill(pid, arresto)
+            time.sleep(0.3)
+            if stato_del_processo(pid) == "T" or not grezzo():
+                fallisce(f"dopo {arresto.name} il gioco e' fermo o il terminale non e' grezzo")
+        scrivi("x")
+        finisce_con(1)
+    else:
+        os.kill(pid, signal.SIGTERM)
+        if not leggi(10, rb"stato=(15|143)"):  # setsid -w dice il numero del segnale
+            fallisce("SIGTERM non ha chiuso il gioco")
+    if termios.tcgetattr(terminale) != prima:
+        fallisce("il terminale non e' tornato com'era")
+elif caso == "cont_ignorato":
+    # Chi ha avviato il gioco ignora SIGCONT: fermato e ripreso, il gioco rimette comunque il
+    # modo grezzo, e un tasto senza Invio chiude l'attesa.
+    scrivi(f"(trap '' CONT; exec {programma}); echo stato=$?\n")
+    if not leggi(10, rb"continuare \. \. \. ") or not aspetta(grezzo):
+        fallisce("il gioco non e' arrivato all'attesa del tasto in modo grezzo")
+    os.killpg(os.tcgetpgrp(terminale), signal.SIGTSTP)
+    if not leggi(10, rb"Stopped") or not aspetta(lambda: not grezzo()):
+        fallisce("SIGTSTP non ha fermato il gioco con il terminale della shell")
+    scrivi("fg\n")
+    if not aspetta(grezzo):
+        fallisce("ripreso, il gioco non ha rimesso il modo grezzo")
+    time.sleep(0.2)
+    scrivi("x")
+    finisce_con(1)
+elif caso in ("freccia_a_pezzi_2ms", "freccia_a_pezzi_30ms", "a_accentata_a_pezzi"):
+    # Un tasto di piu' byte che arriva in due scritture (un collegamento lento): il gioco lo
+    # prende tutto, e niente arriva alla shell.
+    pezzi = {"freccia_a_pezzi_2ms": (b"\x1b", b"[A", 0.002),
+             "freccia_a_pezzi_30ms": (b"\x1b", b"[A", 0.03),
+             "a_accentata_a_pezzi": (b"\xc3", b"\xa0", 0.03)}[caso]
+    gioco_in_attesa()
+    os.write(terminale, pezzi[0])
+    time.sleep(pezzi[2])
+    os.write(terminale, pezzi[1])
+    finisce_con(1)
+    time.sleep(0.3)
+    scrivi("echo fine-$((6*7))\n")
+    if not leggi(10, rb"fine-42"):
+        fallisce("la shell non risponde")
+    if re.search(rb"not found|\[A|\xa0", schermo.split(b"stato=1", 1)[1]):
+        fallisce("un pezzo del tasto e' arrivato alla shell")
+elif caso == "bash_exit_con_il_gioco_in_sottofondo":
+    # bash con il gioco in sottofondo, poi exit due volte: il gioco non ha preso le impostazioni
+    # di readline per "quelle di prima", e il terminale resta com'era prima di tutto.
+    # Il gioco parte quando bash e' gia' tornato al prompt, con readline attivo.
+    scrivi(f"(sleep 0.5; exec {programma}) &\n")
+    time.sleep(1.5)
+    scrivi("exit\n")
+    time.sleep(0.5)
+    scrivi("exit\n")
+    fine = time.time() + 10
+    while time.time() < fine and os.waitpid(figlio, os.WNOHANG)[0] == 0:
+        leggi(0.1, rb"$^")
+    time.sleep(0.5)
+    gioco = processi_del_gioco()
+    dopo = termios.tcgetattr(terminale)
+    for p in gioco:
+        os.kill(p, signal.SIGKILL)
+    if gioco:
+        fallisce("il gioco e' rimasto dopo la fine della sessione")
+    if dopo != impostazioni_iniziali:
+        fallisce(f"le impostazioni sono cambiate: {impostazioni_iniziali} -> {dopo}")
+    print(f"{caso}: come deve")
+    sys.exit(0)
 else:
     fallisce("caso sconosciuto")
 
