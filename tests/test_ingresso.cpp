@@ -1,8 +1,11 @@
 // Uno standard input guasto non e' la fine dell'ingresso, e uno che non ha ancora niente da
 // dare (non bloccante) non e' ne' l'una ne' l'altro: il programma vero, in un processo a parte.
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -15,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -132,6 +136,78 @@ TEST_F(Ingresso, NonBloccanteCheFinisceDopoUnAttesaEFine)
     const esecuzione e = avvia_con_giocatore_lento(cartella.percorso(), {{0ms, "c "}, {500ms, ""}});
     EXPECT_EQ(e.stato, 0);
     EXPECT_EQ(dalla_partita(e.uscita), dalla_partita(finito.uscita));
+}
+
+// Uno standard input non bloccante su una pipe che chi scrive tiene aperta: ogni mossa ha la
+// sua risposta prima che arrivi la seguente (il gioco non aspetta altro ingresso ne' la fine
+// della pipe), e l'attesa fra una mossa e l'altra non fa girare a vuoto il processore.
+TEST_F(Ingresso, NonBloccanteRispondeAOgniMossaConLaPipeAperta)
+{
+    std::array<int, 2> ingresso{};
+    std::array<int, 2> uscita{};
+    ASSERT_EQ(pipe(ingresso.data()), 0);
+    ASSERT_EQ(pipe(uscita.data()), 0);
+    ASSERT_EQ(fcntl(ingresso[0], F_SETFL, fcntl(ingresso[0], F_GETFL) | O_NONBLOCK), 0);
+    const pid_t figlio = fork();
+    ASSERT_GE(figlio, 0);
+    if (figlio == 0) {
+        if (dup2(ingresso[0], STDIN_FILENO) < 0 || dup2(uscita[1], STDOUT_FILENO) < 0 ||
+            chdir(cartella.percorso().c_str()) != 0) {
+            _exit(127);
+        }
+        close(ingresso[1]);
+        close(uscita[0]);
+        execl(IMPICCATO_ESEGUIBILE, IMPICCATO_ESEGUIBILE, nullptr);
+        _exit(127);
+    }
+    close(ingresso[0]);
+    close(uscita[1]);
+    std::string schermo;
+    // Legge l'uscita finche' `atteso` compare `volte` volte; false dopo 10 s.
+    const auto aspetta = [&](const std::string& atteso, int volte) {
+        const auto limite = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < limite) {
+            int viste = 0;
+            for (auto da = schermo.find(atteso); da != std::string::npos;
+                 da = schermo.find(atteso, da + 1)) {
+                ++viste;
+            }
+            if (viste >= volte) {
+                return true;
+            }
+            pollfd pronto{uscita[0], POLLIN, 0};
+            std::array<char, 4096> pezzo{};
+            if (poll(&pronto, 1, 100) == 1) {
+                const ssize_t letti = read(uscita[0], pezzo.data(), pezzo.size());
+                if (letti <= 0) {
+                    return false;
+                }
+                schermo.append(pezzo.data(), static_cast<std::size_t>(letti));
+            }
+        }
+        return false;
+    };
+    const std::string richiesta = "per vedere le lettere gia' inserite: ";
+    EXPECT_TRUE(aspetta(richiesta, 1));
+    for (const auto& [mossa, risposta, volte] :
+         {std::tuple{"c\n", richiesta, 2}, std::tuple{"a\n", richiesta, 3},
+          std::tuple{"s\n", std::string("Ancora?"), 1}}) {
+        std::this_thread::sleep_for(300ms);
+        ASSERT_EQ(write(ingresso[1], mossa, 2), 2);
+        EXPECT_TRUE(aspetta(risposta, volte)) << "nessuna risposta a " << mossa << schermo;
+    }
+    ASSERT_EQ(write(ingresso[1], "n\n", 2), 2);
+    int stato = 0;
+    rusage uso{};
+    ASSERT_EQ(wait4(figlio, &stato, 0, &uso), figlio);
+    close(ingresso[1]);
+    close(uscita[0]);
+    EXPECT_TRUE(WIFEXITED(stato) && WEXITSTATUS(stato) == 0);
+    EXPECT_NE(schermo.find("|Hai vinto!!!|"), std::string::npos);
+    const double processore =
+        static_cast<double>(uso.ru_utime.tv_sec + uso.ru_stime.tv_sec) +
+        static_cast<double>(uso.ru_utime.tv_usec + uso.ru_stime.tv_usec) / 1e6;
+    EXPECT_LT(processore, 0.25);
 }
 
 extern "C" void gestore_che_interrompe(int /*segnale*/) {}
