@@ -3,11 +3,14 @@
 pseudo-terminale), senza dizionario: si ferma a "Premere un tasto". Qui il gruppo del gioco
 non e' orfano, quindi SIGTSTP e SIGTTOU fermano davvero, come al terminale di un giocatore.
 
-Uso: lavori_nel_terminale.py CASO PROGRAMMA
+Uso: lavori_nel_terminale.py CASO PROGRAMMA [FINESTRE]
 Casi: ucciso_in_sottofondo, fermato_e_ripreso, finestra_ridimensionata, ctrl_s,
 sottofondo_ttou_ignorato, sottofondo_ttou_bloccato, due_arresti_tstp, due_arresti_ttin,
 gruppo_orfano, cont_ignorato, sessione_sua, freccia_a_pezzi_2ms, freccia_a_pezzi_30ms,
-a_accentata_a_pezzi, bash_exit_con_il_gioco_in_sottofondo.
+a_accentata_a_pezzi, bash_exit_con_il_gioco_in_sottofondo; e le corse fra i segnali, con
+FINESTRE (libfinestre_del_terminale.so, che tiene aperta una finestra di tempo in un punto
+dell'attesa): corsa_cont_dopo_il_finale, corsa_arresto_nel_finale,
+corsa_cont_nel_gestore_di_arresto, corsa_arresto_alla_ripresa, corsa_arresto_nel_gestore_di_fine.
 Esce con 0 se e' andata come deve, altrimenti con un messaggio che dice che cosa non va.
 """
 import fcntl
@@ -22,9 +25,10 @@ import tempfile
 import termios
 import time
 
-if len(sys.argv) != 3:
+if len(sys.argv) not in (3, 4):
     sys.exit(__doc__)
 caso, programma = sys.argv[1], os.path.abspath(sys.argv[2])
+finestre = os.path.abspath(sys.argv[3]) if len(sys.argv) == 4 else None
 cartella = tempfile.mkdtemp(prefix="impiccato-lavori-")
 
 figlio, terminale = pty.fork()
@@ -116,9 +120,10 @@ def fallisce(messaggio):
     sys.exit(f"{caso}: {messaggio}\n--- lo schermo:\n{schermo.decode(errors='replace')}")
 
 
-def gioco_in_attesa():
-    """Avvia il gioco in primo piano e aspetta che attenda il tasto, in modo grezzo."""
-    scrivi(f"{programma}; echo stato=$?\n")
+def gioco_in_attesa(prima=""):
+    """Avvia il gioco in primo piano (con `prima` davanti, come variabili d'ambiente) e aspetta
+    che attenda il tasto, in modo grezzo."""
+    scrivi(f"{prima}{programma}; echo stato=$?\n")
     if not leggi(10, rb"continuare \. \. \. ") or not aspetta(grezzo):
         fallisce("il gioco non e' arrivato all'attesa del tasto in modo grezzo")
 
@@ -308,6 +313,83 @@ elif caso == "bash_exit_con_il_gioco_in_sottofondo":
         fallisce(f"le impostazioni sono cambiate: {impostazioni_iniziali} -> {dopo}")
     print(f"{caso}: come deve")
     sys.exit(0)
+elif caso.startswith("corsa_"):
+    # Un secondo segnale mandato dentro una finestra di tempo tenuta aperta: alla fine, e ogni
+    # volta che il gioco e' fermo, il terminale e' quello della shell; quando aspetta in primo
+    # piano e' grezzo.
+    if finestre is None:
+        fallisce("serve la libreria delle finestre")
+    avviso = os.path.join(cartella, "avviso")
+    punto = {"corsa_cont_dopo_il_finale": "dopo_il_finale",
+             "corsa_arresto_nel_finale": "prima_del_finale",
+             "corsa_cont_nel_gestore_di_arresto": "dopo_il_ripristino",
+             "corsa_arresto_alla_ripresa": "reinstallazione",
+             "corsa_arresto_nel_gestore_di_fine": "dopo_il_ripristino"}[caso]
+    gioco_in_attesa(f"IMPICCATO_FINESTRA={punto} IMPICCATO_AVVISO={avviso} LD_PRELOAD={finestre} ")
+    pid = processi_del_gioco()[0]
+
+    def nella_finestra():
+        if not aspetta(lambda: os.path.exists(avviso)):
+            fallisce("la finestra non si e' aperta")
+
+    def fermo_con_il_terminale_della_shell():
+        if not aspetta(lambda: stato_del_processo(pid) == "T"):
+            fallisce("il gioco non si e' fermato")
+        time.sleep(0.1)
+        if grezzo():
+            fallisce("il gioco fermo ha lasciato il terminale grezzo")
+
+    if caso == "corsa_cont_dopo_il_finale":
+        scrivi("x")
+        nella_finestra()
+        os.kill(pid, signal.SIGCONT)
+        finisce_con(1)
+    elif caso == "corsa_arresto_nel_finale":
+        scrivi("x")
+        nella_finestra()
+        os.kill(pid, signal.SIGTSTP)
+        time.sleep(0.1)
+        os.kill(pid, signal.SIGCONT)
+        if not leggi(10, rb"stato=1|Stopped"):
+            fallisce("il gioco non e' finito")
+        if b"Stopped" in schermo:
+            fermo_con_il_terminale_della_shell()
+            scrivi("fg\n")
+        finisce_con(1)
+    elif caso == "corsa_cont_nel_gestore_di_arresto":
+        os.kill(pid, signal.SIGTSTP)
+        nella_finestra()
+        os.kill(pid, signal.SIGCONT)
+        fermo_con_il_terminale_della_shell()
+        scrivi("fg\n")
+        if not aspetta(grezzo):
+            fallisce("ripreso, il gioco non ha rimesso il modo grezzo")
+        time.sleep(0.2)
+        scrivi("x")
+        finisce_con(1)
+    elif caso == "corsa_arresto_alla_ripresa":
+        os.kill(pid, signal.SIGTSTP)
+        fermo_con_il_terminale_della_shell()
+        scrivi("fg\n")
+        nella_finestra()
+        os.kill(pid, signal.SIGTSTP)
+        fermo_con_il_terminale_della_shell()
+        scrivi("fg\n")
+        if not aspetta(grezzo):
+            fallisce("ripreso, il gioco non ha rimesso il modo grezzo")
+        time.sleep(0.2)
+        scrivi("x")
+        finisce_con(1)
+    else:
+        os.kill(pid, signal.SIGTERM)
+        nella_finestra()
+        os.kill(pid, signal.SIGTSTP)
+        time.sleep(0.05)
+        os.kill(pid, signal.SIGCONT)
+        finisce_con(143)
+    time.sleep(0.2)
+    if grezzo():
+        fallisce("finito il gioco, il terminale e' rimasto grezzo")
 else:
     fallisce("caso sconosciuto")
 

@@ -1,0 +1,86 @@
+// Per le prove delle corse fra i segnali: caricata con LD_PRELOAD, tiene aperta per mezzo
+// secondo una finestra di tempo in un punto dell'attesa del tasto, dove la prova manda un
+// altro segnale. IMPICCATO_FINESTRA dice quale punto (una volta sola):
+//   prima_del_finale    prima del ritorno al modo di prima alla fine dell'attesa (TCSAFLUSH)
+//   dopo_il_finale      dopo quel ritorno
+//   dopo_il_ripristino  dopo il ritorno al modo di prima in un gestore di segnale (TCSANOW)
+//   reinstallazione     prima che il gestore di SIGTSTP, ripreso, si rimetta al suo posto
+// Quando la finestra si apre scrive una riga nel file IMPICCATO_AVVISO.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+using tcsetattr_t = int (*)(int, int, const termios*);
+using sigaction_t = int (*)(int, const struct sigaction*, struct sigaction*);
+
+// Risolte prima di main: dentro un gestore di segnale dlsym non si puo' chiamare.
+tcsetattr_t vero_tcsetattr = nullptr;
+sigaction_t vero_sigaction = nullptr;
+const char* finestra = "";
+const char* avviso = "";
+volatile sig_atomic_t aperta = 0;
+volatile sig_atomic_t installazioni_di_tstp = 0;
+
+__attribute__((constructor)) void prepara()
+{
+    vero_tcsetattr = reinterpret_cast<tcsetattr_t>(dlsym(RTLD_NEXT, "tcsetattr"));
+    vero_sigaction = reinterpret_cast<sigaction_t>(dlsym(RTLD_NEXT, "sigaction"));
+    const char* f = std::getenv("IMPICCATO_FINESTRA");
+    const char* a = std::getenv("IMPICCATO_AVVISO");
+    finestra = f != nullptr ? f : "";
+    avviso = a != nullptr ? a : "";
+}
+
+// Apre la finestra se `punto` e' quello scelto e non e' ancora stata aperta.
+void forse_apri(const char* punto)
+{
+    if (aperta != 0 || std::strcmp(finestra, punto) != 0) {
+        return;
+    }
+    aperta = 1;
+    const int file = open(avviso, O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (file >= 0) {
+        static_cast<void>(write(file, "aperta\n", 7));
+        close(file);
+    }
+    timespec mezzo_secondo{0, 500000000};
+    while (nanosleep(&mezzo_secondo, &mezzo_secondo) != 0) {
+    }
+}
+
+}  // namespace
+
+extern "C" int tcsetattr(int descrittore, int quando, const termios* modo)
+{
+    const bool di_prima = (modo->c_lflag & ICANON) != 0;
+    if (di_prima && quando == TCSAFLUSH) {
+        forse_apri("prima_del_finale");
+    }
+    const int esito = vero_tcsetattr(descrittore, quando, modo);
+    if (di_prima && quando == TCSAFLUSH) {
+        forse_apri("dopo_il_finale");
+    } else if (di_prima && quando == TCSANOW) {
+        forse_apri("dopo_il_ripristino");
+    }
+    return esito;
+}
+
+extern "C" int sigaction(int segnale, const struct sigaction* azione, struct sigaction* prima)
+{
+    if (segnale == SIGTSTP && azione != nullptr && azione->sa_handler != SIG_DFL &&
+        azione->sa_handler != SIG_IGN) {
+        installazioni_di_tstp = installazioni_di_tstp + 1;
+        if (installazioni_di_tstp == 2) {
+            forse_apri("reinstallazione");
+        }
+    }
+    return vero_sigaction(segnale, azione, prima);
+}
