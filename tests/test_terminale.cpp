@@ -444,4 +444,60 @@ TEST(AttendiTasto, RimetteTerminaleESegnaliComeErano)
     close(schiavo);
 }
 
+volatile std::sig_atomic_t riprese_viste = 0;
+
+extern "C" void conta_le_riprese(int /*segnale*/)
+{
+    riprese_viste = riprese_viste + 1;
+}
+
+// Il gestore di SIGCONT di chi chiama resta suo durante l'attesa, ed e' chiamato quando il
+// segnale arriva; la maschera dei segnali dopo l'attesa e' quella di prima.
+TEST(AttendiTasto, ChiamaIlGestoreDiSigcontDiChiChiama)
+{
+    int padrone = -1;
+    int schiavo = -1;
+    ASSERT_EQ(openpty(&padrone, &schiavo, nullptr, nullptr, nullptr), 0);
+    const int ingresso = dup(STDIN_FILENO);
+    ASSERT_GE(dup2(schiavo, STDIN_FILENO), 0);
+    struct sigaction proprio {};
+    proprio.sa_handler = conta_le_riprese;
+    sigemptyset(&proprio.sa_mask);
+    struct sigaction cont_prima {};
+    ASSERT_EQ(sigaction(SIGCONT, &proprio, &cont_prima), 0);
+    sigset_t maschera_prima{};
+    ASSERT_EQ(sigprocmask(SIG_SETMASK, nullptr, &maschera_prima), 0);
+    riprese_viste = 0;
+
+    std::thread tasto([&] {
+        // I segnali del processo arrivano al filo che aspetta il tasto, non a questo.
+        sigset_t tutti{};
+        sigfillset(&tutti);
+        pthread_sigmask(SIG_BLOCK, &tutti, nullptr);
+        if (aspetta_modo_grezzo(schiavo)) {
+            kill(getpid(), SIGCONT);
+            const auto limite = std::chrono::steady_clock::now() + 10s;
+            while (riprese_viste == 0 && std::chrono::steady_clock::now() < limite) {
+                std::this_thread::sleep_for(5ms);
+            }
+        }
+        static_cast<void>(write(padrone, "k", 1));
+    });
+    attendi_tasto();
+    tasto.join();
+
+    EXPECT_EQ(riprese_viste, 1);
+    sigset_t maschera_dopo{};
+    ASSERT_EQ(sigprocmask(SIG_SETMASK, nullptr, &maschera_dopo), 0);
+    for (int s = 1; s < NSIG; ++s) {
+        EXPECT_EQ(sigismember(&maschera_prima, s), sigismember(&maschera_dopo, s))
+            << "segnale " << s;
+    }
+    sigaction(SIGCONT, &cont_prima, nullptr);
+    dup2(ingresso, STDIN_FILENO);
+    close(ingresso);
+    close(padrone);
+    close(schiavo);
+}
+
 }  // namespace
