@@ -22,13 +22,36 @@ bool e_un_tasto(const INPUT_RECORD& evento)
            solo_modificatori.end();
 }
 
-// Legge gli eventi della console fino al primo tasto premuto, o finche' la lettura fallisce.
+// Per il gestore degli eventi della console, che gira in un altro thread.
+HANDLE ingresso_in_attesa = nullptr;
+DWORD modo_di_prima = 0;
+HANDLE ctrl_c_premuto = nullptr;
+
+// Durante l'attesa Ctrl-C e' un tasto anche quando la console lo manda come evento (Wine lo fa
+// anche con ENABLE_PROCESSED_INPUT spento): l'attesa finisce come per ogni altro tasto. Per
+// Ctrl-Break, la finestra chiusa o la fine della sessione il processo finisce come al solito,
+// ma prima la console torna com'era, o chi la usa dopo resterebbe senza Ctrl-C.
+BOOL WINAPI gestisci_evento(DWORD evento)
+{
+    if (evento == CTRL_C_EVENT) {
+        SetEvent(ctrl_c_premuto);
+        return TRUE;
+    }
+    SetConsoleMode(ingresso_in_attesa, modo_di_prima);
+    return FALSE;
+}
+
+// Aspetta gli eventi della console fino al primo tasto premuto (o a Ctrl-C dal gestore), o
+// finche' l'attesa o la lettura falliscono.
 void leggi_un_tasto(HANDLE ingresso)
 {
-    INPUT_RECORD evento{};
-    DWORD letti = 0;
-    while (ReadConsoleInputW(ingresso, &evento, 1, &letti) != 0 && letti == 1) {
-        if (e_un_tasto(evento)) {
+    const std::array<HANDLE, 2> attese = {ctrl_c_premuto, ingresso};
+    while (WaitForMultipleObjects(static_cast<DWORD>(attese.size()), attese.data(), FALSE,
+                                  INFINITE) == WAIT_OBJECT_0 + 1) {
+        INPUT_RECORD evento{};
+        DWORD letti = 0;
+        if (ReadConsoleInputW(ingresso, &evento, 1, &letti) == 0 || letti != 1 ||
+            e_un_tasto(evento)) {
             return;
         }
     }
@@ -40,7 +63,7 @@ void leggi_un_tasto(HANDLE ingresso)
 // non hanno nessuno che prema un tasto. Il tasto e' un evento della tastiera, non un byte:
 // cosi' una freccia e' un tasto solo, e anche "a" accentata (0xE0 nella code page 1252, che
 // un byte alla volta sembrerebbe l'inizio di una freccia). I tasti premuti prima della
-// richiesta si scartano, e Ctrl-C durante l'attesa e' un tasto come gli altri.
+// richiesta si scartano, e Ctrl-C durante l'attesa e' un tasto come gli altri (evento o no).
 void attendi_tasto()
 {
     HANDLE ingresso = GetStdHandle(STD_INPUT_HANDLE);
@@ -49,10 +72,20 @@ void attendi_tasto()
         GetConsoleMode(ingresso, &modo) == 0) {
         return;
     }
+    ingresso_in_attesa = ingresso;
+    modo_di_prima = modo;
+    ctrl_c_premuto = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (ctrl_c_premuto == nullptr) {
+        return;
+    }
+    SetConsoleCtrlHandler(gestisci_evento, TRUE);
     SetConsoleMode(ingresso, modo & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT));
     FlushConsoleInputBuffer(ingresso);
     leggi_un_tasto(ingresso);
     SetConsoleMode(ingresso, modo);
+    SetConsoleCtrlHandler(gestisci_evento, FALSE);
+    CloseHandle(ctrl_c_premuto);
+    ctrl_c_premuto = nullptr;
 }
 
 // Le letture di Windows non rispondono "riprova piu' tardi"; se capitasse, una pausa breve

@@ -122,11 +122,13 @@ echo "== dizionario mancante in una console (uno pseudo-terminale per Wine)"
 mkdir -p "$temporanea/console"
 # Un tasto qualsiasi, una freccia (un tasto solo, anche se sono tre byte) e "a" accentata (0xE0
 # nella code page 1252, come il primo byte di una freccia per _getch).
-for tasto in x '\e[A' à; do
+# Ctrl-C e' un tasto anche quando la console lo manda come evento (Wine lo fa).
+for tasto in x '\e[A' à $'\x03'; do
+  nome=$(printf '%q' "$tasto")
   if python3 tests/attesa_del_tasto.py "--tasto=$tasto" "$temporanea/console" wine "$exe"; then
-    echo "console, tasto $tasto: aspetta un tasto e finisce con stato 1"
+    echo "console, tasto $nome: aspetta un tasto e finisce con stato 1"
   else
-    echo "console, tasto $tasto: FALLITO"
+    echo "console, tasto $nome: FALLITO"
     falliti=$((falliti + 1))
   fi
 done
@@ -144,6 +146,25 @@ for prova in test_tabellone test_dizionario; do
   else
     cat "$ingressi/$prova.log"
     echo "$prova: FALLITO (stato $stato)"
+    falliti=$((falliti + 1))
+  fi
+done
+
+echo "== eventi scritti nella console, in uno pseudo-terminale per Wine"
+# Un tasto premuto prima della richiesta si scarta; un tasto rilasciato, Shift, Ctrl o Alt da
+# soli non chiudono l'attesa; Ctrl-C la chiude come un tasto, con stato 1.
+for caso in tasto_di_prima non_tasti ctrl_c; do
+  stato=0
+  python3 -c 'import os, pty, sys; sys.exit(os.waitstatus_to_exitcode(pty.spawn(sys.argv[1:])))' \
+    wine "$sorgenti/build-windows-test/tests/prova_console.exe" "$(winepath -w "$exe")" \
+    "$(winepath -w "$temporanea/console")" "$caso" \
+    </dev/null >"$ingressi/console_$caso" 2>&1 || stato=$?
+  # Quello che la console di Wine ha scritto, senza le sue sequenze di controllo.
+  detto=$(sed -e 's/\x1b\[[0-9;?]*[a-zA-Z]//g' -e 's/\r//g' "$ingressi/console_$caso" | tail -n 1)
+  if [[ $stato -eq 0 ]]; then
+    echo "console, $caso: ok"
+  else
+    echo "console, $caso: FALLITO (stato $stato): $detto"
     falliti=$((falliti + 1))
   fi
 done

@@ -1,0 +1,128 @@
+// L'attesa del tasto nella console di Windows, con gli eventi scritti direttamente nella
+// console (WriteConsoleInputW), come li scriverebbe la tastiera: avvia il gioco in una
+// cartella senza dizionario, nella stessa console, e controlla che cosa chiude l'attesa.
+//
+// Uso: prova_console.exe GIOCO CARTELLA CASO
+// Casi: tasto_di_prima (un tasto premuto prima della richiesta si scarta), non_tasti (un tasto
+// rilasciato, Shift, Ctrl o Alt da soli non chiudono l'attesa), ctrl_c (Ctrl-C chiude
+// l'attesa come un tasto, con stato 1). Esce con 0 se e' andata cosi'.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Un evento della tastiera: `giu` premuto o rilasciato, con il carattere e i modificatori.
+INPUT_RECORD tasto(WORD virtuale, wchar_t carattere, bool giu, DWORD modificatori = 0)
+{
+    INPUT_RECORD evento{};
+    evento.EventType = KEY_EVENT;
+    evento.Event.KeyEvent.bKeyDown = giu ? TRUE : FALSE;
+    evento.Event.KeyEvent.wRepeatCount = 1;
+    evento.Event.KeyEvent.wVirtualKeyCode = virtuale;
+    evento.Event.KeyEvent.wVirtualScanCode =
+        static_cast<WORD>(MapVirtualKeyW(virtuale, MAPVK_VK_TO_VSC));
+    evento.Event.KeyEvent.uChar.UnicodeChar = carattere;
+    evento.Event.KeyEvent.dwControlKeyState = modificatori;
+    return evento;
+}
+
+bool scrivi(HANDLE console, const std::vector<INPUT_RECORD>& eventi)
+{
+    DWORD scritti = 0;
+    return WriteConsoleInputW(console, eventi.data(), static_cast<DWORD>(eventi.size()),
+                              &scritti) != 0 &&
+           scritti == eventi.size();
+}
+
+// Vero se il processo e' ancora in corso dopo `ms` millisecondi.
+bool ancora_vivo(HANDLE processo, DWORD ms)
+{
+    return WaitForSingleObject(processo, ms) == WAIT_TIMEOUT;
+}
+
+int fallisce(const char* caso, const char* perche, HANDLE processo)
+{
+    std::printf("%s: %s\n", caso, perche);
+    TerminateProcess(processo, 99);
+    return 1;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc != 4) {
+        std::printf("uso: prova_console.exe GIOCO CARTELLA CASO\n");
+        return 2;
+    }
+    const std::wstring caso_largo = argv[3];
+    const std::string caso(caso_largo.begin(), caso_largo.end());
+    HANDLE console =
+        CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (console == INVALID_HANDLE_VALUE) {
+        std::printf("%s: nessuna console\n", caso.c_str());
+        return 1;
+    }
+    std::wstring riga = L"\"" + std::wstring(argv[1]) + L"\"";
+    STARTUPINFOW avvio{};
+    avvio.cb = sizeof(avvio);
+    PROCESS_INFORMATION gioco{};
+    if (CreateProcessW(argv[1], riga.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                       argv[2], &avvio, &gioco) == 0) {
+        std::printf("%s: il gioco non parte (%lu)\n", caso.c_str(), GetLastError());
+        return 1;
+    }
+    const DWORD prima_della_richiesta = 3000;  // il tempo per arrivare a "Premere un tasto"
+    const DWORD senza_effetto = 1000;          // il tempo in cui l'attesa deve continuare
+    if (caso == "tasto_di_prima") {
+        // Il tasto e' nella console prima che il gioco parta: l'attesa lo scarta.
+        if (!scrivi(console, {tasto('X', L'x', true), tasto('X', L'x', false)})) {
+            return fallisce(caso.c_str(), "eventi non scritti", gioco.hProcess);
+        }
+        ResumeThread(gioco.hThread);
+        if (!ancora_vivo(gioco.hProcess, prima_della_richiesta + senza_effetto)) {
+            return fallisce(caso.c_str(), "il tasto di prima ha chiuso l'attesa", gioco.hProcess);
+        }
+        scrivi(console, {tasto('Y', L'y', true)});
+    } else if (caso == "non_tasti") {
+        ResumeThread(gioco.hThread);
+        Sleep(prima_della_richiesta);
+        if (!scrivi(console,
+                    {tasto('X', L'x', false), tasto(VK_SHIFT, 0, true, SHIFT_PRESSED),
+                     tasto(VK_SHIFT, 0, false), tasto(VK_CONTROL, 0, true, LEFT_CTRL_PRESSED),
+                     tasto(VK_CONTROL, 0, false), tasto(VK_MENU, 0, true, LEFT_ALT_PRESSED),
+                     tasto(VK_MENU, 0, false)})) {
+            return fallisce(caso.c_str(), "eventi non scritti", gioco.hProcess);
+        }
+        if (!ancora_vivo(gioco.hProcess, senza_effetto)) {
+            return fallisce(caso.c_str(),
+                            "un tasto rilasciato o un modificatore ha chiuso l'attesa",
+                            gioco.hProcess);
+        }
+        scrivi(console, {tasto('Z', L'z', true)});
+    } else if (caso == "ctrl_c") {
+        ResumeThread(gioco.hThread);
+        Sleep(prima_della_richiesta);
+        if (!ancora_vivo(gioco.hProcess, 0)) {
+            return fallisce(caso.c_str(), "finito senza aspettare il tasto", gioco.hProcess);
+        }
+        scrivi(console, {tasto('C', L'\x03', true, LEFT_CTRL_PRESSED)});
+    } else {
+        return fallisce(caso.c_str(), "caso sconosciuto", gioco.hProcess);
+    }
+    if (ancora_vivo(gioco.hProcess, 30000)) {
+        return fallisce(caso.c_str(), "il tasto non ha chiuso l'attesa", gioco.hProcess);
+    }
+    DWORD stato = 0;
+    GetExitCodeProcess(gioco.hProcess, &stato);
+    if (stato != 1) {
+        std::printf("%s: stato %lu invece di 1\n", caso.c_str(), stato);
+        return 1;
+    }
+    std::printf("%s: come deve\n", caso.c_str());
+    return 0;
+}
