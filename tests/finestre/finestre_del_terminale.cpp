@@ -31,7 +31,10 @@ volatile sig_atomic_t installazioni_di_tstp = 0;
 
 __attribute__((constructor)) void prepara()
 {
+    // dlsym da' un void*: solo reinterpret_cast ne fa un puntatore a funzione.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
     vero_tcsetattr = reinterpret_cast<tcsetattr_t>(dlsym(RTLD_NEXT, "tcsetattr"));
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
     vero_sigaction = reinterpret_cast<sigaction_t>(dlsym(RTLD_NEXT, "sigaction"));
     const char* f = std::getenv("IMPICCATO_FINESTRA");
     const char* a = std::getenv("IMPICCATO_AVVISO");
@@ -58,6 +61,7 @@ void forse_apri(const char* punto)
 
 }  // namespace
 
+// Prende il posto di quella della libreria C.
 extern "C" int tcsetattr(int descrittore, int quando, const termios* modo)
 {
     const bool di_prima = (modo->c_lflag & ICANON) != 0;
