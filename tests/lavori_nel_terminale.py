@@ -325,7 +325,9 @@ elif caso.startswith("corsa_"):
              "corsa_cont_nel_gestore_di_arresto": "dopo_il_ripristino",
              "corsa_arresto_alla_ripresa": "reinstallazione",
              "corsa_arresto_nel_gestore_di_fine": "dopo_il_ripristino"}[caso]
-    gioco_in_attesa(f"IMPICCATO_FINESTRA={punto} IMPICCATO_AVVISO={avviso} LD_PRELOAD={finestre} ")
+    # Con AddressSanitizer la libreria precaricata viene prima del suo runtime: va detto.
+    gioco_in_attesa(f"IMPICCATO_FINESTRA={punto} IMPICCATO_AVVISO={avviso} LD_PRELOAD={finestre} "
+                    f"ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0 ")
     pid = processi_del_gioco()[0]
 
     def nella_finestra():

@@ -1,7 +1,7 @@
 // Mette insieme le due forme della pagina del gioco, con lo stesso contenuto:
 // - impiccato.html: un solo file con il modulo WebAssembly e il dizionario (compressi con gzip,
-//   in base64), xterm.js, gli stili, gli script e gli avvisi delle licenze, che non chiede
-//   niente a nessuno;
+//   in base64), xterm.js, gli stili, gli script, l'icona e gli avvisi delle licenze, che non
+//   chiede niente a nessuno;
 // - sito/: la stessa pagina come index.html, con il manifesto dell'applicazione, le icone, il
 //   lavoratore del servizio che conserva tutto il sito per giocare senza rete e l'archivio dei
 //   sorgenti; tutti gli indirizzi sono relativi, cosi' il sito funziona anche in una
@@ -72,7 +72,7 @@ function csp(perIlSito) {
     "default-src 'none'",
     `script-src ${script.map(impronta).join(' ')} 'wasm-unsafe-eval'`,
     "style-src 'unsafe-inline'",
-    ...(perIlSito ? ["worker-src 'self'", "manifest-src 'self'", "img-src 'self'"] : []),
+    ...(perIlSito ? ["worker-src 'self'", "manifest-src 'self'", "img-src 'self'"] : ["img-src data:"]),
     "base-uri 'none'",
     "form-action 'none'",
   ].join('; ');
@@ -109,8 +109,11 @@ function riempi(modello, valori) {
 
 const modello = testo(sorgenti, 'web', 'pagina.html');
 mkdirSync(uscita, { recursive: true });
+// Il file unico porta la sua icona dentro di se': nessun browser va a cercare /favicon.ico.
+const iconaDentro = `<link rel="icon" type="image/svg+xml" href="data:image/svg+xml;base64,${
+  leggi(sorgenti, 'data', 'impiccato.svg').toString('base64')}">`;
 writeFileSync(join(uscita, 'impiccato.html'), riempi(modello, {
-  ...comuni, CSP: csp(false), TESTA_DEL_SITO: '', SCRIPT_DEL_SITO: '',
+  ...comuni, CSP: csp(false), TESTA_DEL_SITO: iconaDentro, SCRIPT_DEL_SITO: '',
 }));
 
 // Le icone del sito, dal disegno del gioco; quella "maskable" ha il disegno dentro il cerchio

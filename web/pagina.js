@@ -1,6 +1,8 @@
 // La pagina di impiccato: il terminale xterm.js, la disciplina di linea di un terminale vero
 // (eco, Backspace, Invio, Ctrl-D, Ctrl-C, un tasto senza eco per "Premere un tasto") e il
-// gioco compilato in WebAssembly, avviato di nuovo a ogni "Ricomincia". Questo script viene
+// gioco compilato in WebAssembly, avviato di nuovo a ogni "Ricomincia". I tasti del browser
+// restano del browser: Tab sposta il fuoco, Ctrl-C con una selezione copia, Ctrl-V incolla.
+// Questo script viene
 // subito dopo il modulo e prima di xterm.js: il modulo si prepara mentre il browser legge il
 // resto della pagina, e il terminale si apre quando la pagina e' tutta letta.
 'use strict';
@@ -9,7 +11,20 @@
   const statoPagina = document.getElementById('stato');
   const pulsante = document.getElementById('ricomincia');
   const sceltaDizionario = document.getElementById('dizionario');
+  const nomeParole = document.getElementById('parole');
+  const tornaAlleDistribuite = document.getElementById('distribuite');
   const nomeDizionario = './vocab_IT.diz';
+  // I modi iniziali di un terminale appena aperto, per ogni programma nuovo: CAN interrompe una
+  // sequenza lasciata a meta', poi il collegamento OSC 8 chiuso, lo schermo normale, il reset
+  // morbido (attributi, cursore visibile, insieme di caratteri), niente incolla delimitato,
+  // niente mouse, niente video inverso (non ?6l: porterebbe il cursore in cima). Il testo di
+  // prima resta nello storico.
+  const modiIniziali = '\x18\x1b]8;;\x1b\\\x1b[?1047l\x1b[!p\x1b[0m\x1b(B\x1b)B\x0f\x1b[?25h\x1b[?7h' +
+    '\x1b[?5l\x1b[?2004l\x1b[?9l\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1004l\x1b[?1005l' +
+    '\x1b[?1006l\x1b[?1015l';
+  // Le parole distribuite con il gioco, compresse dentro la pagina.
+  const distribuite = () => new Response(decompresso(incorporati('vocabolario'))).arrayBuffer()
+    .then((byte) => new Uint8Array(byte));
 
   // Restituisce i byte scritti in base64 dentro un elemento della pagina.
   function incorporati(id) {
@@ -34,8 +49,11 @@
     decompresso(incorporati('modulo-wasm')), { headers: { 'Content-Type': 'application/wasm' } }));
   // Le parole della prossima partita: quelle distribuite o quelle scelte dal giocatore (null se
   // il file scelto non si e' potuto leggere: il gioco dira' che non c'e').
-  let dizionario = new Response(decompresso(incorporati('vocabolario'))).arrayBuffer()
-    .then((byte) => new Uint8Array(byte));
+  let dizionario = distribuite();
+  // Il nome delle parole scelte dal giocatore (null: quelle del gioco), e se il programma in
+  // corso non ha ancora estratto una parola da quelle.
+  let paroleScelte = null;
+  let daEstrarre = false;
 
   let terminale = null;
   // Il programma in corso (null quando e' finito) e quello gia' pronto per il prossimo avvio.
@@ -99,7 +117,7 @@
   // Prepara un programma nuovo: un'istanza del modulo tutta sua, con la memoria e i file di
   // un processo appena avviato e le parole che valgono adesso.
   function prepara() {
-    const e = { riga: [], pronte: [], sveglia: null, tasto: null, modulo: null };
+    const e = { riga: [], colonna: 0, pronte: [], sveglia: null, tasto: null, modulo: null };
     e.parole = dizionario;
     e.pronto = moduloCompilato.then((compilato) => Impiccato({
       // Il modulo e' gia' compilato: l'istanza si crea subito, senza un altro giro d'attesa.
@@ -114,6 +132,10 @@
       scrivi(byte) {
         if (esecuzione === e) {
           terminale.write(byte);
+          if (daEstrarre && new TextDecoder('latin1').decode(byte).includes("La parola e' di ")) {
+            daEstrarre = false;
+            diStato('In gioco.');
+          }
         }
       },
       aspettaTasto: () => aspettaTasto(e),
@@ -129,6 +151,8 @@
     pulsante.hidden = true;
     delete document.body.dataset.stato;
     diStato('In gioco.');
+    daEstrarre = false;
+    terminale.write(modiIniziali);
     if (terminale.buffer.active.cursorX !== 0) {
       terminale.write('\r\n');
     }
@@ -158,23 +182,30 @@
 
   // La disciplina di linea: i caratteri si vedono e si correggono, Invio manda la riga.
   function scritti(e, dati) {
+    // I delimitatori dell'incolla (se una parola del giocatore ha acceso il modo) non sono
+    // testo; quello che c'e' fra loro si'.
+    dati = dati.replace(/\x1b\[20[01]~/g, '');
     if (dati.startsWith('\x1b')) {
       return;  // frecce e tasti funzione: una riga di un terminale non li usa
     }
+    let eco = '';
     for (const c of dati) {
       if (c === '\r' || c === '\n') {
-        terminale.write('\r\n');
+        eco += '\r\n';
         manda(e, e.riga.join('') + '\n');
         e.riga = [];
       } else if (c === '\x7f' || c === '\b') {
         if (e.riga.length > 0) {
-          e.riga.pop();
-          terminale.write('\b \b');
+          // Come un terminale vero: dopo una tabulazione il cursore torna dov'era prima.
+          const prima = colonnaDopo(e, e.riga);
+          const tolto = e.riga.pop();
+          eco += tolto === '\t' ? '\b'.repeat(prima - colonnaDopo(e, e.riga)) : '\b \b';
         }
       } else if (c === '\x15') {
-        terminale.write('\b \b'.repeat(e.riga.length));
+        eco += '\b'.repeat(colonnaDopo(e, e.riga) - e.colonna) + '\x1b[K';
         e.riga = [];
       } else if (c === '\x03') {
+        terminale.write(eco);
         interrompi(e);
         return;
       } else if (c === '\x04') {
@@ -182,10 +213,34 @@
         manda(e, e.riga.length === 0 ? null : e.riga.join(''));
         e.riga = [];
       } else if (c >= ' ' || c === '\t') {
+        if (e.riga.length === 0) {
+          terminale.write(eco);
+          eco = '';
+          iniziaRiga(e);
+        }
         e.riga.push(c);
-        terminale.write(c);
+        eco += c;
       }
     }
+    terminale.write(eco);
+  }
+
+  // Una riga nuova comincia dopo quello che il terminale ha ancora da scrivere: la sua colonna
+  // iniziale si sa quando il terminale ci arriva (fino ad allora vale quella di adesso).
+  function iniziaRiga(e) {
+    e.colonna = terminale.buffer.active.cursorX;
+    terminale.write('', () => {
+      e.colonna = terminale.buffer.active.cursorX;
+    });
+  }
+
+  // La colonna del cursore dopo l'eco dei `caratteri` della riga (tabulazioni ogni 8 colonne).
+  function colonnaDopo(e, caratteri) {
+    let colonna = e.colonna;
+    for (const c of caratteri) {
+      colonna = c === '\t' ? Math.min(terminale.cols - 1, (Math.floor(colonna / 8) + 1) * 8) : colonna + 1;
+    }
+    return colonna;
   }
 
   function tastiPremuti(dati) {
@@ -203,20 +258,13 @@
 
   // Le parole del giocatore valgono dalla prossima estrazione, come un vocab_IT.diz messo al
   // posto di quello distribuito: anche per la prossima partita di un programma gia' avviato.
-  async function paroleScelte() {
-    const scelto = sceltaDizionario.files[0];
-    terminale.focus();
-    if (!scelto) {
-      return;
-    }
-    let parole = null;
-    try {
-      parole = new Uint8Array(await scelto.arrayBuffer());
-      diStato(`Le parole di "${scelto.name}" valgono dalla prossima partita.`);
-    } catch {
-      diStato(`Il file "${scelto.name}" non si legge: la prossima partita non avrà parole.`);
-    }
+  async function cambiaParole(nome, parole, detto) {
+    paroleScelte = nome;
+    nomeParole.textContent = nome === null ? 'Parole: quelle del gioco' : `Parole: "${nome}"`;
+    tornaAlleDistribuite.hidden = nome === null;
     dizionario = Promise.resolve(parole);
+    daEstrarre = esecuzione !== null;
+    diStato(esecuzione !== null ? `${detto} dalla prossima partita.` : `${detto}.`);
     const modulo = esecuzione && esecuzione.modulo;
     if (modulo) {
       if (parole !== null) {
@@ -227,34 +275,105 @@
     }
   }
 
+  async function fileScelto() {
+    const scelto = sceltaDizionario.files[0];
+    terminale.focus();
+    if (!scelto) {
+      return;
+    }
+    sceltaDizionario.value = '';
+    let parole = null;
+    try {
+      parole = new Uint8Array(await scelto.arrayBuffer());
+    } catch {
+      await cambiaParole(scelto.name, null, `Il file "${scelto.name}" non si legge: nessuna parola`);
+      return;
+    }
+    await cambiaParole(scelto.name, parole, `Le parole di "${scelto.name}" valgono`);
+  }
+
+  // Restituisce falso per i tasti che restano al browser: Tab e Maiusc-Tab spostano il fuoco
+  // (il gioco non li usa, e cosi' anche Esc), Ctrl-C con del testo selezionato copia, Ctrl-V
+  // (Cmd-V sul Mac) incolla; Ctrl-C senza selezione resta l'interruzione.
+  function tastoDelTerminale(evento) {
+    const tasto = evento.key.toLowerCase();
+    const comando = (evento.ctrlKey || evento.metaKey) && !evento.altKey;
+    if (tasto === 'tab' || tasto === 'escape') {
+      return false;
+    }
+    if (comando && tasto === 'c' && terminale.hasSelection()) {
+      return false;
+    }
+    return !(comando && tasto === 'v');
+  }
+
   // Apre il terminale nel riquadro; rimpicciolisce il carattere finche' ci stanno 80 colonne,
   // ma non sotto una dimensione che si legge ancora (sul telefono le colonne sono meno).
   function apri() {
+    Terminal.strings.promptLabel = 'Il terminale del gioco: un carattere, poi Invio. ' +
+      'Con un lettore di schermo accendere prima «Lettore di schermo».';
+    Terminal.strings.tooMuchOutput = 'Troppo testo insieme: il lettore di schermo ne salta una parte.';
     terminale = new Terminal({
       convertEol: true,
       scrollback: 50000,
       cursorBlink: true,
       fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace',
+      // I collegamenti scritti dal gioco (OSC 8) non aprono niente: la pagina non va in rete.
+      linkHandler: { activate() {}, allowNonHttpProtocols: false },
     });
     window.terminale = terminale;
     const adattatore = new FitAddon.FitAddon();
     terminale.loadAddon(adattatore);
     const schermo = document.getElementById('schermo');
     terminale.open(schermo);
+    // Le misure si provano senza applicarle: il terminale cambia misura una volta sola, perche'
+    // ogni cambio di colonne riavvolge le righe (e passare per misure strette le rovina).
     const adatta = () => {
+      let misure = null;
       for (let dimensione = 16; dimensione >= 11; dimensione--) {
-        terminale.options.fontSize = dimensione;
-        adattatore.fit();
-        if (terminale.cols >= 80) {
+        if (terminale.options.fontSize !== dimensione) {
+          terminale.options.fontSize = dimensione;
+        }
+        misure = adattatore.proposeDimensions();
+        if (!misure || misure.cols >= 80) {
           break;
         }
       }
+      if (misure && (misure.cols !== terminale.cols || misure.rows !== terminale.rows)) {
+        terminale.resize(misure.cols, misure.rows);
+      }
     };
     adatta();
-    window.addEventListener('resize', adatta);
+    // Il riquadro cambia misura con la finestra, la tastiera del telefono, la rotazione e le
+    // righe di sopra e di sotto che vanno a capo: il terminale si rifa' a ogni cambiamento.
+    let rifare = false;
+    new ResizeObserver(() => {
+      if (!rifare) {
+        rifare = true;
+        requestAnimationFrame(() => {
+          rifare = false;
+          adatta();
+        });
+      }
+    }).observe(schermo);
     schermo.addEventListener('pointerup', () => terminale.focus());
+    terminale.attachCustomKeyEventHandler(tastoDelTerminale);
     terminale.onData(tastiPremuti);
     terminale.focus();
+
+    // Le licenze aperte allungano la pagina, che scorre: il terminale tiene la misura che aveva
+    // (presa al clic, prima che i dettagli si aprano; anche Invio e spazio fanno un clic).
+    const licenze = document.getElementById('licenze');
+    licenze.querySelector('summary').addEventListener('click', () => {
+      if (!licenze.open) {
+        schermo.style.minHeight = `${schermo.getBoundingClientRect().height}px`;
+      }
+    });
+    licenze.addEventListener('toggle', () => {
+      if (!licenze.open) {
+        schermo.style.minHeight = '';
+      }
+    });
 
     pulsante.addEventListener('click', () => {
       terminale.focus();
@@ -262,7 +381,17 @@
         avvia();
       }
     });
-    sceltaDizionario.addEventListener('change', paroleScelte);
+    document.getElementById('scegli').addEventListener('click', () => sceltaDizionario.click());
+    sceltaDizionario.addEventListener('change', fileScelto);
+    sceltaDizionario.addEventListener('cancel', () => {
+      terminale.focus();
+      diStato(paroleScelte === null ? 'Nessun file scelto: le parole restano quelle del gioco.'
+        : `Nessun file scelto: le parole restano quelle di "${paroleScelte}".`);
+    });
+    tornaAlleDistribuite.addEventListener('click', async () => {
+      terminale.focus();
+      await cambiaParole(null, await distribuite(), 'Le parole del gioco valgono');
+    });
     document.getElementById('lettore').addEventListener('change', (evento) => {
       terminale.options.screenReaderMode = evento.target.checked;
       terminale.focus();

@@ -22,7 +22,8 @@ const suSito = scelte[0] === '--sito' && scelte.shift() !== undefined;
 const servitore = suSito ? await servi(join(cartellaWeb, 'sito')) : null;
 const pagina = join(cartellaWeb, suSito ? join('sito', 'index.html') : 'impiccato.html');
 const indirizzo = servitore?.indirizzo ?? pathToFileURL(pagina).href;
-const permessa = (url) => (servitore ? url.startsWith(indirizzo) : url === indirizzo);
+// Un indirizzo data: non e' una richiesta di rete (l'icona dentro la pagina).
+const permessa = (url) => url.startsWith('data:') || (servitore ? url.startsWith(indirizzo) : url === indirizzo);
 const dimensioneMassima = 1200 * 1000;
 // Un secondo qualsiasi, uguale per il gioco nativo e per la pagina.
 const secondo = 1765800000;
@@ -216,6 +217,51 @@ function parolaDelSecondo() {
   return parola[1];
 }
 
+// Sceglie il file `percorso` con il pulsante delle parole e aspetta che la pagina lo dica.
+async function scegliParole(p, percorso) {
+  const [scelta] = await Promise.all([p.waitForFileChooser(), p.click('#scegli')]);
+  await scelta.accept([percorso]);
+  const nome = percorso.split('/').pop();
+  await p.waitForFunction((n) => document.getElementById('stato').textContent.includes(`"${n}"`), {}, nome);
+}
+
+// Un file di parole in una cartella temporanea; `butta()` la toglie.
+function fileDiParole(nome, contenuto) {
+  const cartella = mkdtempSync(join(tmpdir(), 'impiccato-parole-'));
+  writeFileSync(join(cartella, nome), contenuto);
+  return { percorso: join(cartella, nome), butta: () => rmSync(cartella, { recursive: true, force: true }) };
+}
+
+// La posizione del cursore del terminale sullo schermo, in pixel, e il riquadro del piede.
+const cursoreEPiede = (p) => p.evaluate(() => new Promise((fatto) => window.terminale.write('', () => {
+  const t = window.terminale;
+  const schermo = document.querySelector('.xterm-screen').getBoundingClientRect();
+  const riquadro = document.getElementById('schermo').getBoundingClientRect();
+  const alta = schermo.height / t.rows;
+  const riga = t.buffer.active.baseY + t.buffer.active.cursorY - t.buffer.active.viewportY;
+  fatto({ fondo: schermo.top + (riga + 1) * alta, piede: document.querySelector('footer').getBoundingClientRect().top,
+    riquadro: riquadro.bottom });
+})));
+
+// La disciplina di linea: tasti in un pezzo solo (come li manda xterm.js), poi quello che si
+// vede e lo stato del programma.
+const casiDellaDisciplina = [
+  // Ctrl-J manda la riga come Invio: il turno si gioca.
+  { nome: 'ctrl_j', tasti: ['e\n'], richieste: 2, ultima: /inserite:$/ },
+  // Backspace su una riga vuota non mangia la richiesta.
+  { nome: 'backspace_a_vuoto', tasti: ['\x7f\x7f\x7f'], richieste: 1, ultima: /per vedere le lettere gia' inserite:$/ },
+  // Ctrl-U cancella la riga sullo schermo e nella riga; la lettera dopo e' quella giocata.
+  { nome: 'ctrl_u', tasti: ['xyz\x15', 'e\r'], richieste: 2, ultima: /inserite:$/, giocata: 'e' },
+  // Una lettera e Ctrl-D: la riga parte senza Invio, e il gioco va avanti.
+  { nome: 'lettera_e_ctrl_d', tasti: ['e\x04'], richieste: 2, ultima: /inserite:$/, giocata: 'e' },
+  // "b", Ctrl-C e "xyz" in un pezzo solo: l'ultimo testo e' "b^C", il programma e' interrotto.
+  { nome: 'b_ctrl_c_xyz', tasti: ['b\x03xyz'], richieste: 1, ultima: /inserite: b\^C$/, stato: '130' },
+  // Una tabulazione incollata e Backspace: il cursore torna dove era, come in un terminale.
+  { nome: 'tabulazione_e_backspace', tasti: ['\t', '\x7f'], richieste: 1, stessaColonna: true },
+  // L'incolla delimitato (se una parola lo accende): i delimitatori non sono testo.
+  { nome: 'incolla_delimitato', tasti: ['\x1b[200~e\r\x1b[201~'], richieste: 2, ultima: /inserite:$/, giocata: 'e' },
+];
+
 const prove = {
   // Una sconfitta con l'elenco e un rifiuto, la rivincita vinta con una correzione e un altro
   // elenco, poi "n": lo stesso schermo del gioco nativo in un terminale, riga per riga.
@@ -298,7 +344,7 @@ const prove = {
     try {
       const p = await apri();
       const scegli = async (percorso) => {
-        const [scelta] = await Promise.all([p.waitForFileChooser(), p.click('#dizionario')]);
+        const [scelta] = await Promise.all([p.waitForFileChooser(), p.click('#scegli')]);
         await scelta.accept([percorso]);
         const nome = percorso.split('/').pop();
         await p.waitForFunction((n) => document.getElementById('stato').textContent.includes(`"${n}"`), {}, nome);
@@ -375,9 +421,351 @@ const prove = {
     return p;
   },
 
+  // La disciplina di linea, caso per caso (casiDellaDisciplina).
+  async disciplinaDiLinea() {
+    const sbagliati = [];
+    for (const caso of casiDellaDisciplina) {
+      const p = await apri();
+      try {
+        await aspetta(p, (r) => richiesteIn(r) === 1, 'la prima richiesta');
+        const colonna = await p.evaluate(() => window.terminale.buffer.active.cursorX);
+        for (const t of caso.tasti) {
+          await p.evaluate((d) => window.terminale.input(d), t);
+          await new Promise((r) => setTimeout(r, 150));
+        }
+        const righe = await aspetta(p, (r) => richiesteIn(r) >= caso.richieste, `${caso.richieste} richieste`);
+        await new Promise((r) => setTimeout(r, 200));
+        const finali = await righeDi(p);
+        const [x, stato] = await p.evaluate(() => [window.terminale.buffer.active.cursorX, document.body.dataset.stato ?? null]);
+        const ultima = finali[finali.length - 1];
+        const problemi = [];
+        if (richiesteIn(finali) !== caso.richieste) problemi.push(`${richiesteIn(finali)} richieste`);
+        if (caso.ultima && !caso.ultima.test(ultima)) problemi.push(`ultima riga ${JSON.stringify(ultima)}`);
+        if ((caso.stato ?? null) !== stato) problemi.push(`stato ${stato}`);
+        if (caso.stessaColonna && x !== colonna) problemi.push(`cursore alla colonna ${x}, non ${colonna}`);
+        if (caso.giocata && !finali.some((r) => r.includes('La parola e\' di')) ) problemi.push('nessun turno');
+        if (caso.giocata && !finali.join('\n').includes(`inserite: ${caso.giocata}`)) problemi.push(`giocata non ${caso.giocata}`);
+        if (problemi.length > 0) sbagliati.push(`${caso.nome}: ${problemi.join(', ')}\n${righe.slice(-4).join('\n')}`);
+        sbagliati.push(...(await p.problemi()).map((q) => `${caso.nome}: ${q}`));
+      } finally {
+        await p.close();
+      }
+    }
+    if (sbagliati.length > 0) {
+      throw new Error(sbagliati.join('\n'));
+    }
+    return apri();
+  },
+
+  // "Premere un tasto": finche' e' sullo schermo il programma non e' finito; il tasto lo chiude.
+  async attesaDelTasto() {
+    const vuoto = fileDiParole('vuote.txt', ' \n');
+    try {
+      const p = await apri();
+      await scegliParole(p, vuoto.percorso);
+      await premi(p, '\x03');
+      await aspettaFine(p);
+      const prima = (await righeDi(p)).length;
+      await p.click('#ricomincia');
+      await aspetta(p, (r) => r.slice(prima).some((riga) => riga.endsWith('continuare . . .')), 'la richiesta del tasto');
+      await new Promise((r) => setTimeout(r, 500));
+      if (await statoDellaPagina(p) !== null || await p.$eval('#ricomincia', (b) => !b.hidden)) {
+        throw new Error('durante "Premere un tasto" il programma risulta finito');
+      }
+      await premi(p, 'q');
+      if (await aspettaFine(p) !== 1) {
+        throw new Error('il tasto non ha chiuso il programma con stato 1');
+      }
+      return p;
+    } finally {
+      vuoto.butta();
+    }
+  },
+
+  // Le parole scelte a meta' partita sono quelle della partita dopo "s"; lo stato lo dice, e
+  // dopo l'estrazione non dice piu' "dalla prossima partita". Poi si torna a quelle del gioco.
+  async paroleAMetaPartita() {
+    const mie = fileDiParole('mie.txt', 'zzzzzzzzzzzzzzzzzzzzzzzz\n');
+    try {
+      const p = await apri();
+      await aspetta(p, (r) => richiesteIn(r) === 1, 'la prima richiesta');
+      await scegliParole(p, mie.percorso);
+      const detto = await p.$eval('#stato', (e) => e.textContent);
+      const nome = await p.$eval('#parole', (e) => e.textContent);
+      if (!detto.includes('dalla prossima partita') || !nome.includes('mie.txt')) {
+        throw new Error(`stato "${detto}", parole "${nome}"`);
+      }
+      await p.evaluate(() => window.terminale.paste('1\n2\n3\n4\n5\n6\n7\n8\ns\n'));
+      await aspetta(p, (r) => r.some((riga) => riga.endsWith('La parola e\' di 24 lettere')), 'la parola scelta dopo "s"');
+      const dopo = await p.$eval('#stato', (e) => e.textContent);
+      if (dopo.includes('prossima')) {
+        throw new Error(`dopo l'estrazione lo stato dice ancora "${dopo}"`);
+      }
+      await p.click('#distribuite');
+      const tornato = await p.$eval('#parole', (e) => e.textContent);
+      if (tornato.includes('mie.txt') || await p.$eval('#distribuite', (b) => !b.hidden)) {
+        throw new Error(`tornati alle parole del gioco: "${tornato}"`);
+      }
+      // Una scelta annullata lascia le parole com'erano, e lo dice.
+      await p.evaluate(() => document.getElementById('dizionario').dispatchEvent(new Event('cancel')));
+      const annullato = await p.$eval('#stato', (e) => e.textContent);
+      if (!annullato.includes('restano quelle del gioco')) {
+        throw new Error(`dopo l'annullamento: "${annullato}"`);
+      }
+      return p;
+    } finally {
+      mie.butta();
+    }
+  },
+
+  // Le licenze: il testo della GPL mostrato e' LICENSE, byte per byte (anche < e &), e aprirle
+  // non rimpicciolisce il terminale.
+  async licenze() {
+    const p = await apri();
+    await aspetta(p, (r) => richiesteIn(r) === 1, 'la prima richiesta');
+    const prima = await p.evaluate(() => [window.terminale.rows, window.terminale.cols]);
+    await p.click('#licenze summary');
+    await new Promise((r) => setTimeout(r, 500));
+    const [dopo, testo] = await p.evaluate(() => [[window.terminale.rows, window.terminale.cols],
+      [...document.querySelectorAll('#licenze pre')].pop().textContent]);
+    if (testo !== readFileSync(join(qui, '..', '..', 'LICENSE'), 'utf8')) {
+      throw new Error('il testo della licenza mostrato non e\' LICENSE');
+    }
+    if (dopo[0] < prima[0] || dopo[1] !== prima[1]) {
+      throw new Error(`con le licenze aperte il terminale passa da ${prima} a ${dopo}`);
+    }
+    return p;
+  },
+  // Ctrl-C con del testo selezionato copia (la "e" di "La parola e' di") e il gioco va avanti;
+  // Ctrl-V incolla quella "e" nella riga (nessun ^V al gioco), e con Invio e' la mossa.
+  async copiaEIncolla() {
+    const p = await apri();
+    await aspetta(p, (r) => richiesteIn(r) === 1, 'la prima richiesta');
+    await p.evaluate(() => {
+      window.copiato = null;
+      document.addEventListener('copy', (e) => { window.copiato = e.clipboardData.getData('text/plain'); });
+      const b = window.terminale.buffer.active;
+      for (let y = 0; y < b.length; y++) {
+        const x = b.getLine(y).translateToString(true).indexOf("parola e' di");
+        if (x >= 0) {
+          window.terminale.select(x + 7, y, 1);
+          break;
+        }
+      }
+    });
+    const selezione = await p.evaluate(() => window.terminale.getSelection());
+    await p.keyboard.down('Control');
+    await p.keyboard.press('c');
+    await p.keyboard.up('Control');
+    await new Promise((r) => setTimeout(r, 300));
+    const [copiato, stato] = await p.evaluate(() => [window.copiato, document.body.dataset.stato ?? null]);
+    if (selezione !== 'e' || copiato !== selezione || stato !== null) {
+      throw new Error(`copiato ${JSON.stringify(copiato)} invece di ${JSON.stringify(selezione)}, stato ${stato}`);
+    }
+    await p.evaluate(() => window.terminale.clearSelection());
+    await p.keyboard.down('Control');
+    await p.keyboard.press('v');
+    await p.keyboard.up('Control');
+    await new Promise((r) => setTimeout(r, 300));
+    await premi(p, '\r');
+    const righe = await aspetta(p, (r) => richiesteIn(r) === 2, 'la lettera incollata');
+    if (righe.join('\n').includes('^V') || !righe.join('\n').includes('inserite: e\n')) {
+      throw new Error(`Ctrl-V non ha incollato la "e":\n${righe.slice(-14).join('\n')}`);
+    }
+    return p;
+  },
+
+  // Ogni programma comincia con il terminale nei suoi modi iniziali, qualunque cosa abbia
+  // scritto una parola del programma di prima; i collegamenti non aprono niente.
+  async ogniAvvioDaCapo() {
+    const modi = fileDiParole('modi.txt', '\x1b[8m\x1b[?25l\x1b[?2004h\x1b[?1000h\x1b[?1049h\x1b(0\x1b]0;\n');
+    const link = fileDiParole('link.txt', '\x1b]8;;https://example.invalid/\x07collegamento\x1b]8;;\x07\n');
+    try {
+      const p = await apri();
+      const pagine = (await browser.pages()).length;
+      const dialoghi = [];
+      p.on('dialog', async (d) => {
+        dialoghi.push(d.message());
+        await d.dismiss();
+      });
+      // Gioca una partita persa con le parole del file (la parola si vede intera) e risponde "n".
+      const perdiCon = async (file) => {
+        await scegliParole(p, file.percorso);
+        await premi(p, '\x03');
+        await aspettaFine(p);
+        await p.click('#ricomincia');
+        await aspetta(p, (r) => richiesteIn(r) >= 1, 'la prima richiesta');
+        // Otto lettere che la parola non ha.
+        await p.evaluate(() => window.terminale.paste('Q\nW\nZ\nX\nY\nK\nJ\nV\n'));
+        await new Promise((r) => setTimeout(r, 1500));
+      };
+      await perdiCon(modi);
+      await premi(p, 'n\r');
+      await aspettaFine(p);
+      const prima = await p.evaluate(() => window.terminale.buffer.normal.length);
+      await p.click('#ricomincia');
+      await aspetta(p, (r) => richiesteIn(r.slice(prima - 1)) >= 1, 'la richiesta del programma nuovo');
+      const stato = await p.evaluate((da) => {
+        const t = window.terminale;
+        const b = t.buffer.active;
+        let invisibili = 0;
+        for (let y = da; y < b.length; y++) {
+          const riga = b.getLine(y);
+          for (let x = 0; x < t.cols; x++) {
+            const c = riga.getCell(x);
+            invisibili += c && c.getChars() !== '' && c.isInvisible() ? 1 : 0;
+          }
+        }
+        return { schermo: b.type, incolla: t.modes.bracketedPasteMode, mouse: t.modes.mouseTrackingMode,
+          cursoreNascosto: t._core.coreService.isCursorHidden, invisibili,
+          // Il set di caratteri normale: "q" resta "q", non una linea del disegno.
+          ultima: b.getLine(b.baseY + b.cursorY).translateToString(true) };
+      }, prima);
+      if (stato.schermo !== 'normal' || stato.incolla || stato.mouse !== 'none' || stato.cursoreNascosto ||
+          stato.invisibili > 0 || !stato.ultima.includes('inserite:')) {
+        throw new Error(`il programma nuovo comincia con ${JSON.stringify(stato)}`);
+      }
+      // L'incolla arriva al gioco anche dopo una parola che aveva acceso l'incolla delimitato.
+      await p.evaluate(() => window.terminale.paste('e\n'));
+      await aspetta(p, (r) => r.join('\n').includes('inserite: e'), 'la lettera incollata');
+      // Il collegamento di una parola, cliccato, non apre niente e non chiede niente.
+      await perdiCon(link);
+      const dove = await p.evaluate(() => {
+        const t = window.terminale;
+        const b = t.buffer.active;
+        for (let y = b.viewportY; y < b.viewportY + t.rows; y++) {
+          const x = b.getLine(y).translateToString(true).indexOf('collegamento');
+          if (x >= 0) {
+            const s = document.querySelector('.xterm-screen').getBoundingClientRect();
+            return [s.left + (x + 3.5) * s.width / t.cols, s.top + (y - b.viewportY + 0.5) * s.height / t.rows];
+          }
+        }
+        return null;
+      });
+      if (!dove) {
+        throw new Error('il collegamento non e\' sullo schermo');
+      }
+      await p.mouse.move(dove[0], dove[1]);
+      await new Promise((r) => setTimeout(r, 300));
+      await p.mouse.click(dove[0], dove[1]);
+      await new Promise((r) => setTimeout(r, 500));
+      if (dialoghi.length > 0 || (await browser.pages()).length > pagine) {
+        throw new Error(`il collegamento ha aperto qualcosa; dialoghi: ${dialoghi}`);
+      }
+      return p;
+    } finally {
+      modi.butta();
+      link.butta();
+    }
+  },
+
+  // Tab e Maiusc-Tab portano il fuoco fuori dal terminale, ai comandi della pagina, e indietro.
+  async tabNonIntrappola() {
+    const p = await apri();
+    await aspetta(p, (r) => richiesteIn(r) === 1, 'la prima richiesta');
+    const fuoco = () => p.evaluate(() => document.activeElement?.id || document.activeElement?.className || '');
+    await p.keyboard.press('Tab');
+    const avanti = await fuoco();
+    await p.keyboard.down('Shift');
+    await p.keyboard.press('Tab');
+    await p.keyboard.up('Shift');
+    const indietro = await fuoco();
+    await p.keyboard.down('Shift');
+    await p.keyboard.press('Tab');
+    await p.keyboard.up('Shift');
+    const ancoraIndietro = await fuoco();
+    const righe = await righeDi(p);
+    if (avanti.includes('xterm') || !indietro.includes('xterm-helper-textarea') || ancoraIndietro.includes('xterm') ||
+        righe[righe.length - 1].includes('\t') || (await p.evaluate(() => window.terminale.buffer.active.cursorX)) !==
+        righe[righe.length - 1].length + 1) {
+      throw new Error(`fuoco: dopo Tab "${avanti}", dopo Maiusc-Tab "${indietro}", poi "${ancoraIndietro}"`);
+    }
+    return p;
+  },
+
+  // Sul telefono la riga del cursore resta sopra il piede, anche quando lo stato va a capo
+  // (parole scelte a meta' partita, programma finito).
+  async rigaInVista() {
+    const mie = fileDiParole('un_nome_di_file_lungo_per_andare_a_capo.txt', 'casa\n');
+    try {
+      let ultima = null;
+      for (const [width, height] of [[360, 640], [390, 844]]) {
+        const p = await apri({ viewport: { width, height, isMobile: true, hasTouch: true, deviceScaleFactor: 3 } });
+        ultima = p;
+        await aspetta(p, (r) => richiesteIn(r) === 1, `la prima richiesta a ${width}x${height}`);
+        // Tre errori riempiono lo schermo: il cursore e' sull'ultima riga del terminale.
+        await p.evaluate(() => window.terminale.paste('1\n2\n3\n'));
+        await aspetta(p, (r) => richiesteIn(r) === 4, 'tre turni');
+        await scegliParole(p, mie.percorso);
+        await new Promise((r) => setTimeout(r, 500));
+        const aMeta = await cursoreEPiede(p);
+        await premi(p, '\x03');
+        await aspettaFine(p);
+        await new Promise((r) => setTimeout(r, 500));
+        const allaFine = await cursoreEPiede(p);
+        for (const [quando, v] of [['a meta\' partita', aMeta], ['alla fine', allaFine]]) {
+          if (v.fondo > v.piede + 0.5 || v.fondo > v.riquadro + 0.5) {
+            throw new Error(`${width}x${height} ${quando}: il cursore finisce a ${v.fondo} px, il piede comincia a ${v.piede}`);
+          }
+        }
+        if (width === 360) {
+          await p.close();
+        }
+      }
+      return ultima;
+    } finally {
+      mie.butta();
+    }
+  },
+
+  // Il file unico porta la sua icona dentro di se' (data:, che la CSP lascia caricare):
+  // servito da un sito, non fa chiedere /favicon.ico ne' altro.
+  async iconaDentro() {
+    const p = await apri();
+    const icona = await p.evaluate(async () => {
+      const link = document.querySelector('link[rel~=icon]');
+      if (!link || !link.href.startsWith('data:image/svg+xml')) {
+        return link ? [-1, link.href] : null;
+      }
+      const img = new Image();
+      img.src = link.href;
+      await img.decode();
+      return [img.naturalWidth, atob(link.href.split(',')[1])];
+    });
+    // Il sito ha invece le sue icone PNG accanto alla pagina.
+    const attesa = suSito ? icona?.[1]?.endsWith('/icona-192.png')
+      : icona?.[0] > 0 && icona[1] === readFileSync(join(qui, '..', '..', 'data', 'impiccato.svg'), 'utf8');
+    if (!attesa) {
+      throw new Error(`icona della pagina: ${icona?.[0]}`);
+    }
+    if (!suSito) {
+      const servitore = await servi(cartellaWeb);
+      try {
+        const q = await browser.newPage();
+        await q.goto(`${servitore.indirizzo}impiccato.html`, { waitUntil: 'load' });
+        await new Promise((r) => setTimeout(r, 1500));
+        await q.close();
+        const chieste = servitore.richieste().filter((r) => !r.endsWith('/impiccato.html'));
+        if (chieste.length > 0) {
+          throw new Error(`richieste oltre alla pagina: ${chieste}`);
+        }
+      } finally {
+        await servitore.butta();
+      }
+    }
+    return p;
+  },
+
   // Il lettore di schermo si accende dalla pagina.
   async lettoreDiSchermo() {
     const p = await apri();
+    // Chi arriva con un lettore di schermo sente subito, dal terminale che ha il fuoco, che
+    // c'e' "Lettore di schermo"; la casella ha la sua spiegazione.
+    const [etichetta, spiegazione] = await p.evaluate(() => [document.activeElement.getAttribute('aria-label'),
+      document.getElementById(document.getElementById('lettore').getAttribute('aria-describedby'))?.textContent]);
+    if (!etichetta?.includes('Lettore di schermo') || !spiegazione?.includes('Lettore di')) {
+      throw new Error(`etichetta del terminale "${etichetta}", spiegazione "${spiegazione}"`);
+    }
     await p.click('#lettore');
     const acceso = await p.evaluate(() => window.terminale.options.screenReaderMode &&
       document.querySelector('.xterm-accessibility') !== null);

@@ -35,7 +35,9 @@ endforeach()
 # Le prove della pagina, per il file unico aperto dal disco e per la pagina del sito servita da
 # un sito statico di prova.
 foreach(prova partiteComeNelTerminale fineIngressoERiavvio ctrlCERicomincia
-              dizionarioDelGiocatore telefono lettoreDiSchermo dimensioniEIntestazione)
+              dizionarioDelGiocatore telefono lettoreDiSchermo dimensioniEIntestazione
+              disciplinaDiLinea attesaDelTasto paroleAMetaPartita licenze copiaEIncolla
+              ogniAvvioDaCapo tabNonIntrappola rigaInVista iconaDentro)
   add_test(NAME web.pagina.${prova}
            COMMAND "${IMPICCATO_NODE}" "${PROJECT_SOURCE_DIR}/tests/web/pagina.mjs"
                    "${CMAKE_BINARY_DIR}" "${CMAKE_BINARY_DIR}/nativo" "${prova}")

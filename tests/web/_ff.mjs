@@ -1,0 +1,13 @@
+import puppeteer from 'puppeteer-core';
+import { servi } from './servitore.mjs';
+const t0 = Date.now();
+const b = await puppeteer.launch({ browser: 'firefox', executablePath: '/usr/bin/firefox-esr', headless: true, protocol: 'webDriverBiDi' });
+console.log('avviato', Date.now() - t0);
+const s = await servi('/work/main/build-web');
+const p = await b.newPage();
+await p.goto(`${s.indirizzo}impiccato.html`, { waitUntil: 'load' });
+await new Promise(r => setTimeout(r, 3000));
+console.log(await p.evaluate(() => window.terminale.buffer.active.length));
+console.log(s.richieste());
+await s.butta();
+await b.close();
