@@ -3,11 +3,18 @@
 find_program(IMPICCATO_NODE NAMES node nodejs REQUIRED)
 find_program(IMPICCATO_NPM npm REQUIRED)
 
-# xterm.js e il pilota del browser per le prove vengono da npm, alle versioni fissate in
-# package-lock.json.
-if(NOT EXISTS "${PROJECT_SOURCE_DIR}/node_modules/@xterm/xterm/package.json")
-  message(STATUS "Pacchetti npm mancanti: npm ci")
-  execute_process(COMMAND "${IMPICCATO_NPM}" ci --ignore-scripts --no-audit --no-fund
+# xterm.js viene da npm, alla versione fissata in package-lock.json; il pilota del browser
+# (puppeteer-core, fra le devDependencies) serve solo alle prove.
+if(IMPICCATO_TEST STREQUAL "OFF")
+  set(npm_serve "${PROJECT_SOURCE_DIR}/node_modules/@xterm/xterm/package.json")
+  set(npm_opzioni --omit=dev)
+else()
+  set(npm_serve "${PROJECT_SOURCE_DIR}/node_modules/puppeteer-core/package.json")
+  set(npm_opzioni)
+endif()
+if(NOT EXISTS "${npm_serve}")
+  message(STATUS "Pacchetti npm mancanti: npm ci ${npm_opzioni}")
+  execute_process(COMMAND "${IMPICCATO_NPM}" ci ${npm_opzioni} --ignore-scripts --no-audit --no-fund
                   WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}" RESULT_VARIABLE esito_npm)
   if(NOT esito_npm EQUAL 0)
     message(FATAL_ERROR "npm ci non e' riuscito: serve il registro npm, una volta sola")

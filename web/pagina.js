@@ -243,7 +243,19 @@
     return colonna;
   }
 
+  // Il cursore lampeggia solo per i primi 10 secondi dopo l'ultimo tasto: poi la pagina ferma
+  // non lavora piu' (un cursore che lampeggia ridisegna il terminale due volte al secondo).
+  let riposo = null;
+  function sveglia() {
+    terminale.options.cursorBlink = true;
+    clearTimeout(riposo);
+    riposo = setTimeout(() => {
+      terminale.options.cursorBlink = false;
+    }, 10000);
+  }
+
   function tastiPremuti(dati) {
+    sveglia();
     const e = esecuzione;
     if (e === null) {
       avvia();
@@ -360,6 +372,7 @@
     terminale.attachCustomKeyEventHandler(tastoDelTerminale);
     terminale.onData(tastiPremuti);
     terminale.focus();
+    sveglia();
 
     // Le licenze aperte allungano la pagina, che scorre: il terminale tiene la misura che aveva
     // (presa al clic, prima che i dettagli si aprano; anche Invio e spazio fanno un clic).
