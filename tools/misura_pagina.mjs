@@ -5,10 +5,13 @@
 //     uguale che scrive solo lo stesso testo nello stesso terminale (obiettivo: al piu' 1,25).
 //  2. 500 estrazioni vicine alla peggiore in WebAssembly sotto node, divise per le stesse nel
 //     programma nativo, nella stessa esecuzione (obiettivo: al piu' 3).
+//  3. La pagina a riposo in Chromium: 10 s dopo l'ultimo tasto, il processore usato in 30 s dai
+//     processi renderer del browser (da /proc), alla richiesta di una lettera, a "Premere un
+//     tasto" e a programma finito (obiettivo: al piu' l'1% di un core).
 //
 // Uso: node misura_pagina.mjs CARTELLA_WEB   (build-web, con nativo/ dentro)
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -141,3 +144,72 @@ for (let i = 0; i < 5; i++) {
 console.log(`500 estrazioni: nativo ${mediana(nativo).toFixed(1)} ms, WebAssembly ${mediana(web).toFixed(1)} ms ` +
   '(mediane di 5)');
 console.log(`WebAssembly / nativo:               ${(mediana(web) / mediana(nativo)).toFixed(2)}  (obiettivo: al piu' 3)`);
+
+// Il processore usato dai renderer di `browser` (i discendenti del suo processo), in secondi.
+function processoreDeiRenderer(browser) {
+  const radice = browser.process().pid;
+  const stat = (pid) => readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
+  const discende = (pid) => {
+    for (let p = Number(pid); p > 1; p = Number(stat(p)[1])) {
+      if (p === radice) {
+        return true;
+      }
+    }
+    return false;
+  };
+  let tic = 0;
+  for (const pid of readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
+    try {
+      if (readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer') && discende(pid)) {
+        const campi = stat(pid);
+        tic += Number(campi[11]) + Number(campi[12]);
+      }
+    } catch {
+      // un processo finito nel frattempo
+    }
+  }
+  return tic / 100;  // USER_HZ
+}
+
+const aRiposo = await puppeteer.launch({
+  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+  headless: true,
+  args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+});
+const vuote = mkdtempSync(join(tmpdir(), 'impiccato-riposo-'));
+try {
+  writeFileSync(join(vuote, 'vuote.txt'), ' \n');
+  for (const p of await aRiposo.pages()) {
+    await p.close();
+  }
+  const p = await aRiposo.newPage();
+  await p.setViewport({ width: 1000, height: 760 });
+  await p.goto(pathToFileURL(join(cartella, 'impiccato.html')).href);
+  const scritto = (testo) => p.waitForFunction((t) => {
+    const b = window.terminale?.buffer.active;
+    return b && b.getLine(b.baseY + b.cursorY).translateToString(true).includes(t);
+  }, { timeout: 30000 }, testo);
+  const riposo = async (stato) => {
+    await new Promise((r) => setTimeout(r, 10500));
+    const prima = processoreDeiRenderer(aRiposo);
+    await new Promise((r) => setTimeout(r, 30000));
+    const usato = processoreDeiRenderer(aRiposo) - prima;
+    console.log(`a riposo, ${stato}: ${(usato / 30 * 100).toFixed(2)}% di un core  (obiettivo: al piu' 1%)`);
+  };
+  await scritto('inserite:');
+  await riposo('alla richiesta di una lettera');
+  const [scelta] = await Promise.all([p.waitForFileChooser(), p.click('#scegli')]);
+  await scelta.accept([join(vuote, 'vuote.txt')]);
+  await p.evaluate(() => window.terminale.input('\x03'));
+  await p.waitForFunction(() => document.body.dataset.stato !== undefined);
+  await p.click('#ricomincia');
+  await scritto('continuare . . .');
+  await riposo('a "Premere un tasto"');
+  await p.evaluate(() => window.terminale.input('x'));
+  await p.waitForFunction(() => document.body.dataset.stato !== undefined);
+  await riposo('a programma finito');
+} finally {
+  await aRiposo.close();
+  rmSync(vuote, { recursive: true, force: true });
+}
