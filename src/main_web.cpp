@@ -13,9 +13,13 @@
 EM_ASYNC_JS(int, leggi_dalla_pagina, (char* dove, int quanti),
             { return await Module.leggi(dove, quanti); });
 
-// Manda al terminale della pagina i byte dati, cosi' come sono.
-EM_JS(void, scrivi_nella_pagina, (const char* da, int quanti),
-      { Module.scrivi(HEAPU8.slice(da, da + quanti)); });
+// Manda al terminale della pagina i byte dati, cosi' come sono; vero se il terminale e'
+// indietro e il gioco deve aspettarlo (aspetta_il_terminale).
+EM_JS(bool, scrivi_nella_pagina, (const char* da, int quanti),
+      { return Module.scrivi(HEAPU8.slice(da, da + quanti)); });
+
+// Aspetta che il terminale della pagina abbia mostrato quello che ha ricevuto.
+EM_ASYNC_JS(void, aspetta_il_terminale, (), { await Module.aspettaTerminale(); });
 
 namespace {
 
@@ -52,8 +56,11 @@ protected:
     }
     int sync() override
     {
-        scrivi_nella_pagina(pbase(), static_cast<int>(pptr() - pbase()));
+        const bool indietro = scrivi_nella_pagina(pbase(), static_cast<int>(pptr() - pbase()));
         setp(testo_.data(), testo_.data() + testo_.size());
+        if (indietro) {
+            aspetta_il_terminale();
+        }
         return 0;
     }
 

@@ -5,7 +5,10 @@
 //     uguale che scrive solo lo stesso testo nello stesso terminale (obiettivo: al piu' 1,25).
 //  2. 500 estrazioni vicine alla peggiore in WebAssembly sotto node, divise per le stesse nel
 //     programma nativo, nella stessa esecuzione (obiettivo: al piu' 3).
-//  3. La pagina a riposo in Chromium: 10 s dopo l'ultimo tasto, il processore usato in 30 s dai
+//  3. Una riga di 10 000 lettere incollata: il tempo fino all'ultima richiesta sullo schermo,
+//     diviso per il tempo che un terminale uguale impiega a scrivere gli stessi byte in una
+//     scrittura sola (obiettivo: al piu' 3).
+//  4. La pagina a riposo in Chromium: 10 s dopo l'ultimo tasto, il processore usato in 30 s dai
 //     processi renderer del browser (da /proc), alla richiesta di una lettera, a "Premere un
 //     tasto" e a programma finito (obiettivo: al piu' l'1% di un core).
 //
@@ -169,6 +172,82 @@ function processoreDeiRenderer(browser) {
     }
   }
   return tic / 100;  // USER_HZ
+}
+
+// La riga incollata: i byte che la pagina manda al terminale si raccolgono, poi si riscrivono
+// tutti insieme in un terminale nuovo, nello stesso riquadro.
+{
+  const b = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+  try {
+    const p = await b.newPage();
+    await p.setViewport({ width: 1000, height: 760 });
+    await p.goto(pathToFileURL(join(cartella, 'impiccato.html')).href);
+    await p.waitForFunction(() => {
+      const b = window.terminale?.buffer.active;
+      return b && b.getLine(b.baseY + b.cursorY).translateToString(true).includes('inserite:');
+    }, { timeout: 30000 });
+    const [pagina, terminale, byte] = await p.evaluate(async (n) => {
+      const t = window.terminale;
+      const scrivi = t.write.bind(t);
+      const pezzi = [];
+      const codifica = new TextEncoder();
+      t.write = (dati, fatto) => {
+        pezzi.push(typeof dati === 'string' ? codifica.encode(dati) : dati);
+        scrivi(dati, fatto);
+      };
+      const richieste = () => {
+        let quante = 0;
+        const b = t.buffer.active;
+        for (let y = Math.max(0, b.length - 40); y < b.length; y++) {
+          quante += b.getLine(y).translateToString(true).includes('inserite:') ? 1 : 0;
+        }
+        return quante;
+      };
+      const inizio = performance.now();
+      t.paste('a'.repeat(n) + '\n');
+      // Finito quando l'ultima riga e' una richiesta e non arriva piu' niente per 200 ms.
+      let fine = 0;
+      let ultimi = -1;
+      while (true) {
+        await new Promise((r) => setTimeout(r, 20));
+        const totale = pezzi.reduce((s, x) => s + x.length, 0);
+        const b = t.buffer.active;
+        const aRichiesta = b.getLine(b.baseY + b.cursorY).translateToString(true).trimEnd().endsWith('inserite:');
+        if (totale !== ultimi) {
+          ultimi = totale;
+          fine = performance.now();
+        } else if (aRichiesta && richieste() > 0 && performance.now() - fine > 200) {
+          break;
+        }
+      }
+      await new Promise((r) => t.write('', r));
+      const tempoPagina = fine - inizio;
+      const tutto = new Uint8Array(ultimi);
+      let da = 0;
+      for (const x of pezzi) {
+        tutto.set(x, da);
+        da += x.length;
+      }
+      const riquadro = document.createElement('div');
+      riquadro.style.cssText = 'position:absolute;left:0;top:0;width:1000px;height:700px';
+      document.body.append(riquadro);
+      const altro = new Terminal({ cols: t.cols, rows: t.rows, scrollback: 50000, convertEol: true });
+      altro.open(riquadro);
+      const prima = performance.now();
+      await new Promise((r) => altro.write(tutto, r));
+      return [tempoPagina, performance.now() - prima, ultimi];
+    }, 10000);
+    console.log(`10 000 lettere incollate: la pagina ${pagina.toFixed(0)} ms, lo stesso terminale con gli ` +
+      `stessi ${byte} byte in una scrittura ${terminale.toFixed(0)} ms`);
+    console.log(`incolla / terminale:                ${(pagina / terminale).toFixed(2)}  (obiettivo: al piu' 3)`);
+  } finally {
+    await b.close();
+  }
 }
 
 const aRiposo = await puppeteer.launch({

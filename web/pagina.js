@@ -82,9 +82,94 @@
     }
   }
 
+  // L'uscita del gioco va al terminale a blocchi, non una riga alla volta, e il gioco aspetta
+  // quando il terminale e' indietro (il controllo di flusso della guida di xterm.js): niente si
+  // perde, e dietro un Ctrl-C non resta una coda di secondi da mostrare.
+  const blocco = 64 * 1024;
+
+  // Tutto quello che va al terminale (l'eco e l'uscita del gioco) passa da questa coda, in
+  // ordine, con al piu' un blocco alla volta nelle mani di xterm.js: Ctrl-C butta quello che
+  // aspetta ancora (come un terminale vero) e si vede subito, anche dopo un incolla enorme.
+  const coda = [];
+  let inVolo = 0;
+
+  // Mette in coda `dati` (testo o byte); `fatto`, se c'e', quando il terminale li ha mostrati.
+  function mostra(dati, fatto = null) {
+    coda.push({ dati, fatto });
+    spingi();
+  }
+
+  function spingi() {
+    while (inVolo < blocco && coda.length > 0) {
+      const pezzo = coda[0];
+      let dati = pezzo.dati;
+      let fatto = pezzo.fatto;
+      if (dati.length > blocco) {
+        pezzo.dati = dati.slice(blocco);
+        dati = dati.slice(0, blocco);
+        fatto = null;
+      } else {
+        coda.shift();
+      }
+      inVolo += dati.length;
+      terminale.write(dati, () => {
+        inVolo -= dati.length;
+        fatto?.();
+        spingi();
+      });
+    }
+  }
+
+  // Butta quello che non e' ancora arrivato al terminale.
+  function buttaLaCoda() {
+    coda.length = 0;
+  }
+
+  // Raccoglie i byte scritti dal gioco; vero se e' il momento di aspettare il terminale.
+  function raccogli(e, byte) {
+    if (esecuzione !== e) {
+      return true;  // un programma interrotto si ferma alla sua prossima attesa, per sempre
+    }
+    e.uscita.push(byte);
+    e.raccolti += byte.length;
+    return e.raccolti >= blocco;
+  }
+
+  // Manda al terminale quello che il gioco ha scritto finora.
+  function svuota(e) {
+    if (esecuzione !== e || e.raccolti === 0) {
+      return;
+    }
+    const tutto = new Uint8Array(e.raccolti);
+    let da = 0;
+    for (const pezzo of e.uscita) {
+      tutto.set(pezzo, da);
+      da += pezzo.length;
+    }
+    e.uscita = [];
+    e.raccolti = 0;
+    mostra(tutto);
+    if (daEstrarre && new TextDecoder('latin1').decode(tutto).includes("La parola e' di ")) {
+      daEstrarre = false;
+      diStato('In gioco.');
+    }
+  }
+
+  // Il gioco aspetta che il terminale abbia disegnato quello che ha gia' ricevuto. Un programma
+  // interrotto non riparte piu': la sua attesa non finisce.
+  function aspettaTerminale(e) {
+    svuota(e);
+    return new Promise((fatto) => {
+      if (esecuzione === e) {
+        mostra('', fatto);
+      }
+    });
+  }
+
   // La lettura del gioco: copia nella memoria del modulo la prossima riga mandata, al piu'
   // `quanti` byte, e ne restituisce il numero; 0 alla fine dell'ingresso.
   async function leggi(e, dove, quanti) {
+    svuota(e);
     while (e.pronte.length === 0) {
       await new Promise((sveglia) => {
         e.sveglia = sveglia;
@@ -107,6 +192,7 @@
 
   // "Premere un tasto": quello che era gia' stato scritto si scarta, il tasto non si vede.
   function aspettaTasto(e) {
+    svuota(e);
     e.riga = [];
     e.pronte = [];
     return new Promise((premuto) => {
@@ -117,7 +203,8 @@
   // Prepara un programma nuovo: un'istanza del modulo tutta sua, con la memoria e i file di
   // un processo appena avviato e le parole che valgono adesso.
   function prepara() {
-    const e = { riga: [], colonna: 0, pronte: [], sveglia: null, tasto: null, modulo: null };
+    const e = { riga: [], colonna: 0, pronte: [], sveglia: null, tasto: null, modulo: null, uscita: [],
+      raccolti: 0 };
     e.parole = dizionario;
     e.pronto = moduloCompilato.then((compilato) => Impiccato({
       // Il modulo e' gia' compilato: l'istanza si crea subito, senza un altro giro d'attesa.
@@ -129,15 +216,8 @@
       print: () => {},
       printErr: () => {},
       leggi: (dove, quanti) => leggi(e, dove, quanti),
-      scrivi(byte) {
-        if (esecuzione === e) {
-          terminale.write(byte);
-          if (daEstrarre && new TextDecoder('latin1').decode(byte).includes("La parola e' di ")) {
-            daEstrarre = false;
-            diStato('In gioco.');
-          }
-        }
-      },
+      scrivi: (byte) => raccogli(e, byte),
+      aspettaTerminale: () => aspettaTerminale(e),
       aspettaTasto: () => aspettaTasto(e),
     }));
     return e;
@@ -152,9 +232,9 @@
     delete document.body.dataset.stato;
     diStato('In gioco.');
     daEstrarre = false;
-    terminale.write(modiIniziali);
+    mostra(modiIniziali);
     if (terminale.buffer.active.cursorX !== 0) {
-      terminale.write('\r\n');
+      mostra('\r\n');
     }
     // Le parole arrivano nel file system del modulo appena prima di giocare: il modulo non le
     // aspetta per prepararsi.
@@ -167,6 +247,7 @@
       modulo.FS.writeFile(nomeDizionario, parole);
     }
     const stato = await e.modulo.ccall('gioca_nella_pagina', 'number', [], [], { async: true });
+    svuota(e);
     if (esecuzione === e) {
       finito(stato, stato === 0 ? 'Il gioco è finito' : 'Il gioco è finito con un errore');
     }
@@ -174,7 +255,8 @@
 
   // Ctrl-C: come nel terminale il programma muore subito, senza finire quello che faceva.
   function interrompi(e) {
-    terminale.write('^C');
+    buttaLaCoda();
+    mostra('^C');
     if (esecuzione === e) {
       finito(130, 'Interrotto con Ctrl-C');
     }
@@ -205,7 +287,7 @@
         eco += '\b'.repeat(colonnaDopo(e, e.riga) - e.colonna) + '\x1b[K';
         e.riga = [];
       } else if (c === '\x03') {
-        terminale.write(eco);
+        mostra(eco);
         interrompi(e);
         return;
       } else if (c === '\x04') {
@@ -214,7 +296,7 @@
         e.riga = [];
       } else if (c >= ' ' || c === '\t') {
         if (e.riga.length === 0) {
-          terminale.write(eco);
+          mostra(eco);
           eco = '';
           iniziaRiga(e);
         }
@@ -222,14 +304,14 @@
         eco += c;
       }
     }
-    terminale.write(eco);
+    mostra(eco);
   }
 
   // Una riga nuova comincia dopo quello che il terminale ha ancora da scrivere: la sua colonna
   // iniziale si sa quando il terminale ci arriva (fino ad allora vale quella di adesso).
   function iniziaRiga(e) {
     e.colonna = terminale.buffer.active.cursorX;
-    terminale.write('', () => {
+    mostra('', () => {
       e.colonna = terminale.buffer.active.cursorX;
     });
   }

@@ -36,7 +36,11 @@ export async function gioca(cartella, ingresso, dizionario) {
       letti += n;
       return n;
     },
-    scrivi: (byte) => pezzi.push(Buffer.from(byte)),
+    scrivi: (byte) => {
+      pezzi.push(Buffer.from(byte));
+      return false;  // qui nessun terminale da aspettare
+    },
+    aspettaTerminale: async () => {},
     // Lo standard input non e' un terminale: non c'e' nessuno che prema un tasto.
     aspettaTasto: async () => {},
   });

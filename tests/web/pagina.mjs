@@ -756,6 +756,62 @@ const prove = {
     return p;
   },
 
+  // L'uscita aspetta il terminale: 200 000 lettere su una riga danno tutti i turni (una
+  // richiesta per lettera, niente buttato) e finiscono a una richiesta; durante un milione di
+  // lettere Ctrl-C si vede entro mezzo secondo.
+  async uscitaCheAspetta() {
+    const p = await apri();
+    await aspetta(p, (r) => richiesteIn(r) === 1, 'la prima richiesta');
+    await p.evaluate(() => {
+      const t = window.terminale;
+      const scrivi = t.write.bind(t);
+      const decodifica = new TextDecoder('latin1');
+      window.richiesteScritte = 0;
+      let resto = '';
+      const richiesta = "per vedere le lettere gia' inserite: ";
+      t.write = (dati, fatto) => {
+        // Una richiesta spezzata fra due scritture si conta una volta, in quella dove finisce.
+        const testo = resto + (typeof dati === 'string' ? dati : decodifica.decode(dati));
+        for (let i = testo.indexOf(richiesta); i >= 0; i = testo.indexOf(richiesta, i + 1)) {
+          window.richiesteScritte += i + richiesta.length > resto.length ? 1 : 0;
+        }
+        resto = testo.slice(-(richiesta.length - 1));
+        scrivi(dati, fatto);
+      };
+    });
+    const n = Number(process.env.LETTERE ?? 200000);
+    await p.evaluate((n) => window.terminale.paste('a'.repeat(n) + '\n'), n);
+    await p.waitForFunction((n) => {
+      const b = window.terminale.buffer.active;
+      return window.richiesteScritte >= n &&
+        b.getLine(b.baseY + b.cursorY).translateToString(true).trimEnd().endsWith('inserite:');
+    }, { timeout: 120000, polling: 200 }, n).catch(async (errore) => {
+      throw new Error(`${errore.message}: ${await p.evaluate(() => [window.richiesteScritte,
+        JSON.stringify(window.terminale.buffer.active.getLine(window.terminale.buffer.active.baseY +
+          window.terminale.buffer.active.cursorY).translateToString(true))])} richieste scritte`);
+    });
+    const scritte = await p.evaluate(() => window.richiesteScritte);
+    // Una richiesta per lettera (la prima c'era gia').
+    if (scritte !== n) {
+      throw new Error(`${scritte} richieste scritte per ${n} lettere`);
+    }
+    // Ctrl-C presto, mentre l'eco del milione di lettere e l'uscita del gioco sono ancora in coda.
+    await p.evaluate(() => window.terminale.paste('b'.repeat(1000000) + '\n'));
+    await new Promise((r) => setTimeout(r, 300));
+    const prima = Date.now();
+    await premi(p, '\x03');
+    await p.waitForFunction(() => {
+      const b = window.terminale.buffer.active;
+      return b.getLine(b.baseY + b.cursorY).translateToString(true).includes('^C');
+    }, { timeout: 20000, polling: 10 });
+    const dopo = Date.now() - prima;
+    console.log(`     ${n} lettere giocate; Ctrl-C visto dopo ${dopo} ms`);
+    if (dopo > 500 || await aspettaFine(p) !== 130) {
+      throw new Error(`Ctrl-C si e' visto dopo ${dopo} ms`);
+    }
+    return p;
+  },
+
   // Il lettore di schermo si accende dalla pagina.
   async lettoreDiSchermo() {
     const p = await apri();
