@@ -250,6 +250,20 @@ int aspetta_ingresso(const segnali_gestiti& gestiti, const orologio::time_point*
     return esito > 0 ? 1 : 0;
 }
 
+// Legge un byte dopo che pselect ha detto che c'e': 1 letto, 0 da riprovare (interrotta, o
+// niente da leggere dopo tutto), -1 ingresso finito (con VMIN 0 il terminale chiuso) o guasto.
+int leggi_un_byte(unsigned char& byte)
+{
+    const ssize_t letti = read(STDIN_FILENO, &byte, 1);
+    if (letti == 1) {
+        return 1;
+    }
+    if (letti == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+        return -1;
+    }
+    return 0;
+}
+
 // Un byte del tasto, se arriva prima di `limite`; false se non arriva o l'ingresso finisce.
 bool byte_entro(const segnali_gestiti& gestiti, orologio::time_point limite, unsigned char& byte)
 {
@@ -258,14 +272,9 @@ bool byte_entro(const segnali_gestiti& gestiti, orologio::time_point limite, uns
         if (pronto == 0 || pronto == -2) {
             return false;
         }
-        if (pronto == 1) {
-            const ssize_t letti = read(STDIN_FILENO, &byte, 1);
-            if (letti == 1) {
-                return true;
-            }
-            if (letti == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
-                return false;
-            }
+        const int letto = pronto == 1 ? leggi_un_byte(byte) : 0;
+        if (letto != 0) {
+            return letto == 1;
         }
     }
 }
@@ -364,13 +373,11 @@ void aspetta_il_tasto(const segnali_gestiti& gestiti)
             continue;
         }
         unsigned char tasto = 0;
-        const ssize_t letti = read(STDIN_FILENO, &tasto, 1);
-        if (letti == 1) {
+        const int letto = leggi_un_byte(tasto);
+        if (letto == 1) {
             leggi_il_resto(gestiti, tasto);
-            return;
         }
-        // Con VMIN 0 una lettura senza byte e' la fine dell'ingresso (il terminale chiuso).
-        if (letti == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+        if (letto != 0) {
             return;
         }
     }

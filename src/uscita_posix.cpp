@@ -8,9 +8,12 @@
 #include <iostream>
 #include <streambuf>
 
-#include "attese_posix.h"
 #include "piattaforma.h"
 
+namespace {
+
+// Aspetta che il descrittore sia pronto per `evento` (POLLIN, POLLOUT); false se non c'e' da
+// aspettare altro (un errore di poll che non sia un'interruzione).
 bool aspetta_descrittore(int descrittore, short evento)
 {
     pollfd attesa{descrittore, evento, 0};
@@ -22,6 +25,9 @@ bool aspetta_descrittore(int descrittore, short evento)
     return true;
 }
 
+// Vero se l'operazione su `descrittore` appena fallita va ripresa: interrotta da un segnale, o
+// che avrebbe bloccato (un descrittore lasciato non bloccante da un altro programma) e ora e'
+// pronto per `evento`.
 bool da_riprendere(int descrittore, short evento)
 {
     if (errno == EINTR) {
@@ -29,8 +35,6 @@ bool da_riprendere(int descrittore, short evento)
     }
     return (errno == EAGAIN || errno == EWOULDBLOCK) && aspetta_descrittore(descrittore, evento);
 }
-
-namespace {
 
 // Lo standard output scritto con write: una scrittura interrotta da un segnale riprende, una
 // che bloccherebbe aspetta che il descrittore torni scrivibile; ogni altro errore e' un guasto,

@@ -133,6 +133,16 @@ def finisce_con(stato):
         fallisce(f"il gioco non e' finito con stato {stato}")
 
 
+def ripreso_e_chiuso_da_un_tasto():
+    """Il gioco fermo torna in primo piano con fg: di nuovo grezzo, un tasto lo chiude."""
+    scrivi("fg\n")
+    if not aspetta(grezzo):
+        fallisce("ripreso con fg, il gioco non ha rimesso il modo grezzo")
+    time.sleep(0.2)
+    scrivi("x")
+    finisce_con(1)
+
+
 if not leggi(10, rb"pronto> "):
     fallisce("la shell non e' partita")
 
@@ -161,12 +171,7 @@ elif caso == "fermato_e_ripreso":
         fallisce("SIGTSTP non ha fermato il gioco")
     if grezzo():
         fallisce("il gioco fermato ha lasciato il terminale in modo grezzo")
-    scrivi("fg\n")
-    if not aspetta(grezzo):
-        fallisce("ripreso con fg, il gioco non ha rimesso il modo grezzo")
-    time.sleep(0.2)
-    scrivi("x")
-    finisce_con(1)
+    ripreso_e_chiuso_da_un_tasto()
 elif caso == "finestra_ridimensionata":
     # SIGWINCH (la finestra cambia misura) non tocca l'attesa ne' il modo grezzo.
     gioco_in_attesa()
@@ -267,12 +272,7 @@ elif caso == "cont_ignorato":
     os.killpg(os.tcgetpgrp(terminale), signal.SIGTSTP)
     if not leggi(10, rb"Stopped") or not aspetta(lambda: not grezzo()):
         fallisce("SIGTSTP non ha fermato il gioco con il terminale della shell")
-    scrivi("fg\n")
-    if not aspetta(grezzo):
-        fallisce("ripreso, il gioco non ha rimesso il modo grezzo")
-    time.sleep(0.2)
-    scrivi("x")
-    finisce_con(1)
+    ripreso_e_chiuso_da_un_tasto()
 elif caso in ("freccia_a_pezzi_2ms", "freccia_a_pezzi_30ms", "a_accentata_a_pezzi"):
     # Un tasto di piu' byte che arriva in due scritture (un collegamento lento): il gioco lo
     # prende tutto, e niente arriva alla shell.
@@ -363,12 +363,7 @@ elif caso.startswith("corsa_"):
         nella_finestra()
         os.kill(pid, signal.SIGCONT)
         fermo_con_il_terminale_della_shell()
-        scrivi("fg\n")
-        if not aspetta(grezzo):
-            fallisce("ripreso, il gioco non ha rimesso il modo grezzo")
-        time.sleep(0.2)
-        scrivi("x")
-        finisce_con(1)
+        ripreso_e_chiuso_da_un_tasto()
     elif caso == "corsa_arresto_alla_ripresa":
         os.kill(pid, signal.SIGTSTP)
         fermo_con_il_terminale_della_shell()
@@ -376,12 +371,7 @@ elif caso.startswith("corsa_"):
         nella_finestra()
         os.kill(pid, signal.SIGTSTP)
         fermo_con_il_terminale_della_shell()
-        scrivi("fg\n")
-        if not aspetta(grezzo):
-            fallisce("ripreso, il gioco non ha rimesso il modo grezzo")
-        time.sleep(0.2)
-        scrivi("x")
-        finisce_con(1)
+        ripreso_e_chiuso_da_un_tasto()
     else:
         os.kill(pid, signal.SIGTERM)
         nella_finestra()

@@ -376,15 +376,35 @@ bool stessa_azione(const struct sigaction& a, const struct sigaction& b)
     return a.sa_handler == b.sa_handler && a.sa_flags == b.sa_flags;
 }
 
-// Nello stesso processo: durante l'attesa i segnali di fine passano dal gestore del gioco, ma
-// quelli ignorati o con un gestore di chi chiama restano com'erano; dopo, tutto e' come prima.
-TEST(AttendiTasto, RimetteTerminaleESegnaliComeErano)
-{
+// Nello stesso processo, con lo standard input su uno pseudo-terminale (non quello di
+// controllo) finche' la prova dura.
+class AttendiTasto : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(openpty(&padrone, &schiavo, nullptr, nullptr, nullptr), 0);
+        ingresso = dup(STDIN_FILENO);
+        ASSERT_GE(dup2(schiavo, STDIN_FILENO), 0);
+    }
+    void TearDown() override
+    {
+        if (ingresso >= 0) {
+            dup2(ingresso, STDIN_FILENO);
+            close(ingresso);
+        }
+        close(padrone);
+        close(schiavo);
+    }
+
     int padrone = -1;
     int schiavo = -1;
-    ASSERT_EQ(openpty(&padrone, &schiavo, nullptr, nullptr, nullptr), 0);
-    const int ingresso = dup(STDIN_FILENO);
-    ASSERT_GE(dup2(schiavo, STDIN_FILENO), 0);
+    int ingresso = -1;
+};
+
+// Durante l'attesa i segnali di fine passano dal gestore del gioco, ma quelli ignorati o con un
+// gestore di chi chiama restano com'erano; dopo, tutto e' come prima.
+TEST_F(AttendiTasto, RimetteTerminaleESegnaliComeErano)
+{
 
     struct sigaction proprio {};
     proprio.sa_handler = gestore_di_chi_chiama;
@@ -438,10 +458,6 @@ TEST(AttendiTasto, RimetteTerminaleESegnaliComeErano)
     sigaction(SIGUSR1, &usr1_prima, nullptr);
     sigaction(SIGWINCH, &winch_prima, nullptr);
     EXPECT_NE(signal(SIGUSR2, usr2_prima), SIG_ERR);
-    dup2(ingresso, STDIN_FILENO);
-    close(ingresso);
-    close(padrone);
-    close(schiavo);
 }
 
 volatile std::sig_atomic_t riprese_viste = 0;
@@ -453,13 +469,8 @@ extern "C" void conta_le_riprese(int /*segnale*/)
 
 // Il gestore di SIGCONT di chi chiama resta suo durante l'attesa, ed e' chiamato quando il
 // segnale arriva; la maschera dei segnali dopo l'attesa e' quella di prima.
-TEST(AttendiTasto, ChiamaIlGestoreDiSigcontDiChiChiama)
+TEST_F(AttendiTasto, ChiamaIlGestoreDiSigcontDiChiChiama)
 {
-    int padrone = -1;
-    int schiavo = -1;
-    ASSERT_EQ(openpty(&padrone, &schiavo, nullptr, nullptr, nullptr), 0);
-    const int ingresso = dup(STDIN_FILENO);
-    ASSERT_GE(dup2(schiavo, STDIN_FILENO), 0);
     struct sigaction proprio {};
     proprio.sa_handler = conta_le_riprese;
     sigemptyset(&proprio.sa_mask);
@@ -494,10 +505,6 @@ TEST(AttendiTasto, ChiamaIlGestoreDiSigcontDiChiChiama)
             << "segnale " << s;
     }
     sigaction(SIGCONT, &cont_prima, nullptr);
-    dup2(ingresso, STDIN_FILENO);
-    close(ingresso);
-    close(padrone);
-    close(schiavo);
 }
 
 }  // namespace

@@ -2,9 +2,8 @@
 // (eco, Backspace, Invio, Ctrl-D, Ctrl-C, un tasto senza eco per "Premere un tasto") e il
 // gioco compilato in WebAssembly, avviato di nuovo a ogni "Ricomincia". I tasti del browser
 // restano del browser: Tab sposta il fuoco, Ctrl-C con una selezione copia, Ctrl-V incolla.
-// Questo script viene
-// subito dopo il modulo e prima di xterm.js: il modulo si prepara mentre il browser legge il
-// resto della pagina, e il terminale si apre quando la pagina e' tutta letta.
+// Questo script viene subito dopo il modulo e prima di xterm.js: il modulo si prepara mentre
+// il browser legge il resto della pagina, e il terminale si apre quando la pagina e' tutta letta.
 'use strict';
 (() => {
   const codifica = new TextEncoder();
@@ -352,7 +351,7 @@
 
   // Le parole del giocatore valgono dalla prossima estrazione, come un vocab_IT.diz messo al
   // posto di quello distribuito: anche per la prossima partita di un programma gia' avviato.
-  async function cambiaParole(nome, parole, detto) {
+  function cambiaParole(nome, parole, detto) {
     paroleScelte = nome;
     nomeParole.textContent = nome === null ? 'Parole: quelle del gioco' : `Parole: "${nome}"`;
     tornaAlleDistribuite.hidden = nome === null;
@@ -380,10 +379,10 @@
     try {
       parole = new Uint8Array(await scelto.arrayBuffer());
     } catch {
-      await cambiaParole(scelto.name, null, `Il file "${scelto.name}" non si legge: nessuna parola`);
+      cambiaParole(scelto.name, null, `Il file "${scelto.name}" non si legge: nessuna parola`);
       return;
     }
-    await cambiaParole(scelto.name, parole, `Le parole di "${scelto.name}" valgono`);
+    cambiaParole(scelto.name, parole, `Le parole di "${scelto.name}" valgono`);
   }
 
   // Restituisce falso per i tasti che restano al browser: Tab e Maiusc-Tab spostano il fuoco
@@ -485,7 +484,7 @@
     });
     tornaAlleDistribuite.addEventListener('click', async () => {
       terminale.focus();
-      await cambiaParole(null, await distribuite(), 'Le parole del gioco valgono');
+      cambiaParole(null, await distribuite(), 'Le parole del gioco valgono');
     });
     document.getElementById('lettore').addEventListener('change', (evento) => {
       terminale.options.screenReaderMode = evento.target.checked;
