@@ -8,17 +8,18 @@
 //  3. Una riga di 10 000 lettere incollata: il tempo fino all'ultima richiesta sullo schermo,
 //     diviso per il tempo che un terminale uguale impiega a scrivere gli stessi byte in una
 //     scrittura sola (obiettivo: al piu' 3).
-//  4. La pagina a riposo in Chromium: 10 s dopo l'ultimo tasto, il processore usato in 30 s dai
-//     processi renderer del browser (da /proc), alla richiesta di una lettera, a "Premere un
-//     tasto" e a programma finito (obiettivo: al piu' l'1% di un core).
+//  4. La pagina a riposo in Chromium: 10 s dopo l'ultimo tasto, il processore usato in 30 s dal
+//     renderer della pagina (da /proc), alla richiesta di una lettera, a "Premere un tasto" e a
+//     programma finito (obiettivo: al piu' l'1% di un core).
 //
 // Uso: node misura_pagina.mjs CARTELLA_WEB   (build-web, con nativo/ dentro)
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
+import { rendererDellaPagina, secondiDi } from '../tests/web/processore.mjs';
 
 const cartella = resolve(process.argv[2] || 'build-web');
 const sorgenti = resolve(dirname(fileURLToPath(import.meta.url)), '..');
@@ -148,32 +149,6 @@ console.log(`500 estrazioni: nativo ${mediana(nativo).toFixed(1)} ms, WebAssembl
   '(mediane di 5)');
 console.log(`WebAssembly / nativo:               ${(mediana(web) / mediana(nativo)).toFixed(2)}  (obiettivo: al piu' 3)`);
 
-// Il processore usato dai renderer di `browser` (i discendenti del suo processo), in secondi.
-function processoreDeiRenderer(browser) {
-  const radice = browser.process().pid;
-  const stat = (pid) => readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
-  const discende = (pid) => {
-    for (let p = Number(pid); p > 1; p = Number(stat(p)[1])) {
-      if (p === radice) {
-        return true;
-      }
-    }
-    return false;
-  };
-  let tic = 0;
-  for (const pid of readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
-    try {
-      if (readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer') && discende(pid)) {
-        const campi = stat(pid);
-        tic += Number(campi[11]) + Number(campi[12]);
-      }
-    } catch {
-      // un processo finito nel frattempo
-    }
-  }
-  return tic / 100;  // USER_HZ
-}
-
 // La riga incollata: i byte che la pagina manda al terminale si raccolgono, poi si riscrivono
 // tutti insieme in un terminale nuovo, nello stesso riquadro.
 {
@@ -271,12 +246,13 @@ try {
   }, { timeout: 30000 }, testo);
   const riposo = async (stato) => {
     await new Promise((r) => setTimeout(r, 10500));
-    const prima = processoreDeiRenderer(aRiposo);
+    const prima = secondiDi(renderer);
     await new Promise((r) => setTimeout(r, 30000));
-    const usato = processoreDeiRenderer(aRiposo) - prima;
+    const usato = secondiDi(renderer) - prima;
     console.log(`a riposo, ${stato}: ${(usato / 30 * 100).toFixed(2)}% di un core  (obiettivo: al piu' 1%)`);
   };
   await scritto('inserite:');
+  const renderer = await rendererDellaPagina(aRiposo, p);
   await riposo('alla richiesta di una lettera');
   const [scelta] = await Promise.all([p.waitForFileChooser(), p.click('#scegli')]);
   await scelta.accept([join(vuote, 'vuote.txt')]);

@@ -13,6 +13,7 @@ import { tmpdir } from 'node:os';
 import { basename, dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
+import { rendererDellaPagina, secondiDi } from './processore.mjs';
 import { servi, sottocartella } from './servitore.mjs';
 
 const qui = dirname(fileURLToPath(import.meta.url));
@@ -810,6 +811,40 @@ const prove = {
       throw new Error(`Ctrl-C si e' visto dopo ${dopo} ms`);
     }
     return p;
+  },
+
+  // La pagina ferma non lavora: 10 s dopo l'ultimo tasto il suo renderer usa al piu' l'1% di un
+  // core, alla richiesta di una lettera, a "Premere un tasto" e a programma finito.
+  async aRiposo() {
+    const vuoto = fileDiParole('vuote.txt', ' \n');
+    try {
+      const p = await apri();
+      await aspetta(p, (r) => richiesteIn(r) === 1, 'la prima richiesta');
+      const renderer = await rendererDellaPagina(browser, p);
+      const misura = async (stato) => {
+        await new Promise((r) => setTimeout(r, 10500));
+        const prima = secondiDi(renderer);
+        await new Promise((r) => setTimeout(r, 10000));
+        const parte = (secondiDi(renderer) - prima) / 10;
+        console.log(`     ${stato}: ${(parte * 100).toFixed(1)}% di un core`);
+        if (parte > 0.01) {
+          throw new Error(`a riposo, ${stato}, la pagina usa il ${(parte * 100).toFixed(1)}% di un core`);
+        }
+      };
+      await misura('alla richiesta');
+      await scegliParole(p, vuoto.percorso);
+      await premi(p, '\x03');
+      await aspettaFine(p);
+      await p.click('#ricomincia');
+      await aspetta(p, (r) => r[r.length - 1].endsWith('continuare . . .'), 'la richiesta del tasto');
+      await misura('a "Premere un tasto"');
+      await premi(p, 'q');
+      await aspettaFine(p);
+      await misura('a programma finito');
+      return p;
+    } finally {
+      vuoto.butta();
+    }
   },
 
   // Il lettore di schermo si accende dalla pagina.

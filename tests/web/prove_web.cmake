@@ -37,7 +37,8 @@ endforeach()
 foreach(prova partiteComeNelTerminale fineIngressoERiavvio ctrlCERicomincia
               dizionarioDelGiocatore telefono lettoreDiSchermo dimensioniEIntestazione
               disciplinaDiLinea attesaDelTasto paroleAMetaPartita licenze copiaEIncolla
-              ogniAvvioDaCapo tabNonIntrappola rigaInVista iconaDentro uscitaCheAspetta)
+              ogniAvvioDaCapo tabNonIntrappola rigaInVista iconaDentro uscitaCheAspetta
+              aRiposo)
   add_test(NAME web.pagina.${prova}
            COMMAND "${IMPICCATO_NODE}" "${PROJECT_SOURCE_DIR}/tests/web/pagina.mjs"
                    "${CMAKE_BINARY_DIR}" "${CMAKE_BINARY_DIR}/nativo" "${prova}")
