@@ -5,9 +5,9 @@
 //     uguale che scrive solo lo stesso testo nello stesso terminale (obiettivo: al piu' 1,25).
 //  2. 500 estrazioni vicine alla peggiore in WebAssembly sotto node, divise per le stesse nel
 //     programma nativo, nella stessa esecuzione (obiettivo: al piu' 3).
-//  3. Una riga di 10 000 lettere incollata: il tempo fino all'ultima richiesta sullo schermo,
-//     diviso per il tempo che un terminale uguale impiega a scrivere gli stessi byte in una
-//     scrittura sola (obiettivo: al piu' 3).
+//  3. Una riga di 10 000 lettere incollata: il tempo finche' il terminale ha scritto l'ultima
+//     richiesta, diviso per il tempo che il terminale di una pagina appena aperta impiega a
+//     scrivere gli stessi byte in una scrittura sola (obiettivo: al piu' 3).
 //  4. La pagina a riposo in Chromium: 10 s dopo l'ultimo tasto, il processore usato in 30 s dal
 //     renderer della pagina (da /proc), alla richiesta di una lettera, a "Premere un tasto" e a
 //     programma finito (obiettivo: al piu' l'1% di un core).
@@ -149,8 +149,10 @@ console.log(`500 estrazioni: nativo ${mediana(nativo).toFixed(1)} ms, WebAssembl
   '(mediane di 5)');
 console.log(`WebAssembly / nativo:               ${(mediana(web) / mediana(nativo)).toFixed(2)}  (obiettivo: al piu' 3)`);
 
-// La riga incollata: i byte che la pagina manda al terminale si raccolgono, poi si riscrivono
-// tutti insieme in un terminale nuovo, nello stesso riquadro.
+// La riga incollata, in una pagina appena aperta: i byte che la pagina manda al terminale si
+// raccolgono; poi, in un'altra pagina appena aperta, il suo terminale alla prima richiesta li
+// scrive tutti in una volta. Le due partono da fredde allo stesso modo (il terminale di una
+// pagina che ha gia' lavorato scrive piu' in fretta). Mediane di tre.
 {
   const b = await puppeteer.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
@@ -158,7 +160,7 @@ console.log(`WebAssembly / nativo:               ${(mediana(web) / mediana(nativ
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
       '--disable-background-networking', '--disable-component-update', '--disable-sync'],
   });
-  try {
+  const apriAllaRichiesta = async () => {
     const p = await b.newPage();
     await p.setViewport({ width: 1000, height: 760 });
     await p.goto(pathToFileURL(join(cartella, 'impiccato.html')).href);
@@ -166,59 +168,67 @@ console.log(`WebAssembly / nativo:               ${(mediana(web) / mediana(nativ
       const b = window.terminale?.buffer.active;
       return b && b.getLine(b.baseY + b.cursorY).translateToString(true).includes('inserite:');
     }, { timeout: 30000 });
-    const [pagina, terminale, byte] = await p.evaluate(async (n) => {
-      const t = window.terminale;
-      const scrivi = t.write.bind(t);
-      const pezzi = [];
-      const codifica = new TextEncoder();
-      t.write = (dati, fatto) => {
-        pezzi.push(typeof dati === 'string' ? codifica.encode(dati) : dati);
-        scrivi(dati, fatto);
-      };
-      const richieste = () => {
-        let quante = 0;
-        const b = t.buffer.active;
-        for (let y = Math.max(0, b.length - 40); y < b.length; y++) {
-          quante += b.getLine(y).translateToString(true).includes('inserite:') ? 1 : 0;
+    return p;
+  };
+  try {
+    const tempiPagina = [];
+    const tempiTerminale = [];
+    let byte = 0;
+    for (let volta = 0; volta < 3; volta++) {
+      const p = await apriAllaRichiesta();
+      const [tempo, scritti] = await p.evaluate(async (n) => {
+        const t = window.terminale;
+        const scrivi = t.write.bind(t);
+        const pezzi = [];
+        const codifica = new TextEncoder();
+        // La fine: quando il terminale ha finito di scrivere l'ultimo pezzo (la sua richiamata).
+        let fine = 0;
+        let inCorso = 0;
+        t.write = (dati, fatto) => {
+          pezzi.push(typeof dati === 'string' ? codifica.encode(dati) : dati);
+          inCorso++;
+          scrivi(dati, () => {
+            inCorso--;
+            fine = performance.now();
+            fatto?.();
+          });
+        };
+        const inizio = performance.now();
+        t.paste('a'.repeat(n) + '\n');
+        // Finito quando l'ultima riga e' una richiesta e per 200 ms non si scrive piu' niente.
+        while (true) {
+          await new Promise((r) => setTimeout(r, 20));
+          const b = t.buffer.active;
+          const aRichiesta = b.getLine(b.baseY + b.cursorY).translateToString(true).trimEnd().endsWith('inserite:');
+          if (inCorso === 0 && aRichiesta && performance.now() - fine > 200) {
+            break;
+          }
         }
-        return quante;
-      };
-      const inizio = performance.now();
-      t.paste('a'.repeat(n) + '\n');
-      // Finito quando l'ultima riga e' una richiesta e non arriva piu' niente per 200 ms.
-      let fine = 0;
-      let ultimi = -1;
-      while (true) {
-        await new Promise((r) => setTimeout(r, 20));
-        const totale = pezzi.reduce((s, x) => s + x.length, 0);
-        const b = t.buffer.active;
-        const aRichiesta = b.getLine(b.baseY + b.cursorY).translateToString(true).trimEnd().endsWith('inserite:');
-        if (totale !== ultimi) {
-          ultimi = totale;
-          fine = performance.now();
-        } else if (aRichiesta && richieste() > 0 && performance.now() - fine > 200) {
-          break;
+        t.write = scrivi;
+        const tutto = new Uint8Array(pezzi.reduce((s, x) => s + x.length, 0));
+        let da = 0;
+        for (const x of pezzi) {
+          tutto.set(x, da);
+          da += x.length;
         }
-      }
-      await new Promise((r) => t.write('', r));
-      const tempoPagina = fine - inizio;
-      const tutto = new Uint8Array(ultimi);
-      let da = 0;
-      for (const x of pezzi) {
-        tutto.set(x, da);
-        da += x.length;
-      }
-      const riquadro = document.createElement('div');
-      riquadro.style.cssText = 'position:absolute;left:0;top:0;width:1000px;height:700px';
-      document.body.append(riquadro);
-      const altro = new Terminal({ cols: t.cols, rows: t.rows, scrollback: 50000, convertEol: true });
-      altro.open(riquadro);
-      const prima = performance.now();
-      await new Promise((r) => altro.write(tutto, r));
-      return [tempoPagina, performance.now() - prima, ultimi];
-    }, 10000);
+        return [fine - inizio, Array.from(tutto)];
+      }, 10000);
+      await p.close();
+      const altra = await apriAllaRichiesta();
+      tempiTerminale.push(await altra.evaluate(async (dati) => {
+        const tutto = Uint8Array.from(dati);
+        const prima = performance.now();
+        await new Promise((r) => window.terminale.write(tutto, r));
+        return performance.now() - prima;
+      }, scritti));
+      await altra.close();
+      tempiPagina.push(tempo);
+      byte = scritti.length;
+    }
+    const pagina = mediana(tempiPagina);
+    const terminale = mediana(tempiTerminale);
     console.log(`10 000 lettere incollate: la pagina ${pagina.toFixed(0)} ms, lo stesso terminale con gli ` +
-      `stessi ${byte} byte in una scrittura ${terminale.toFixed(0)} ms`);
+      `stessi ${byte} byte in una scrittura ${terminale.toFixed(0)} ms (mediane di 3)`);
     console.log(`incolla / terminale:                ${(pagina / terminale).toFixed(2)}  (obiettivo: al piu' 3)`);
   } finally {
     await b.close();

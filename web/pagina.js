@@ -87,7 +87,7 @@
   const blocco = 64 * 1024;
 
   // Tutto quello che va al terminale (l'eco e l'uscita del gioco) passa da questa coda, in
-  // ordine, con al piu' un blocco alla volta nelle mani di xterm.js: Ctrl-C butta quello che
+  // ordine, con al piu' due blocchi alla volta nelle mani di xterm.js: Ctrl-C butta quello che
   // aspetta ancora (come un terminale vero) e si vede subito, anche dopo un incolla enorme.
   const coda = [];
   let inVolo = 0;
@@ -103,7 +103,9 @@
       const pezzo = coda[0];
       let dati = pezzo.dati;
       let fatto = pezzo.fatto;
-      if (dati.length > blocco) {
+      // Un pezzo di poco piu' lungo di un blocco va tutto insieme: un resto di pochi byte
+      // costerebbe al terminale un giro intero.
+      if (dati.length > 2 * blocco) {
         pezzo.dati = dati.slice(blocco);
         dati = dati.slice(0, blocco);
         fatto = null;

@@ -758,8 +758,10 @@ const prove = {
   },
 
   // L'uscita aspetta il terminale: 200 000 lettere su una riga danno tutti i turni (una
-  // richiesta per lettera, niente buttato) e finiscono a una richiesta; durante un milione di
-  // lettere Ctrl-C si vede entro mezzo secondo.
+  // richiesta per lettera, niente buttato) e finiscono a una richiesta; un tasto premuto nel
+  // mezzo si vede entro mezzo secondo (il gioco non corre avanti al terminale). Durante un
+  // milione di lettere Ctrl-C si vede entro mezzo secondo, e quello che aspettava ancora di
+  // essere scritto non si scrive piu'.
   async uscitaCheAspetta() {
     const p = await apri();
     await aspetta(p, (r) => richiesteIn(r) === 1, 'la prima richiesta');
@@ -768,33 +770,51 @@ const prove = {
       const scrivi = t.write.bind(t);
       const decodifica = new TextDecoder('latin1');
       window.richiesteScritte = 0;
+      window.scritti = [];
       let resto = '';
       const richiesta = "per vedere le lettere gia' inserite: ";
       t.write = (dati, fatto) => {
         // Una richiesta spezzata fra due scritture si conta una volta, in quella dove finisce.
-        const testo = resto + (typeof dati === 'string' ? dati : decodifica.decode(dati));
-        for (let i = testo.indexOf(richiesta); i >= 0; i = testo.indexOf(richiesta, i + 1)) {
+        const testo = typeof dati === 'string' ? dati : decodifica.decode(dati);
+        const unito = resto + testo;
+        for (let i = unito.indexOf(richiesta); i >= 0; i = unito.indexOf(richiesta, i + 1)) {
           window.richiesteScritte += i + richiesta.length > resto.length ? 1 : 0;
         }
-        resto = testo.slice(-(richiesta.length - 1));
-        scrivi(dati, fatto);
+        resto = unito.slice(-(richiesta.length - 1));
+        window.scritti.push(testo);
+        // Il gioco non scrive mai una x: e' l'eco del tasto premuto nel mezzo.
+        scrivi(dati, testo.includes('x') ? () => {
+          window.xVista ??= performance.now();
+          fatto?.();
+        } : fatto);
       };
     });
     const n = Number(process.env.LETTERE ?? 200000);
-    await p.evaluate((n) => window.terminale.paste('a'.repeat(n) + '\n'), n);
+    await p.evaluate((n) => {
+      window.terminale.paste('a'.repeat(n) + '\n');
+      setTimeout(() => {
+        window.xPremuta = performance.now();
+        window.terminale.input('x');
+      }, 1000);
+    }, n);
     await p.waitForFunction((n) => {
       const b = window.terminale.buffer.active;
+      // Con la x in fondo se e' arrivata solo dopo tutta l'uscita: lo dice il controllo dopo.
       return window.richiesteScritte >= n &&
-        b.getLine(b.baseY + b.cursorY).translateToString(true).trimEnd().endsWith('inserite:');
+        /inserite:( x)?$/.test(b.getLine(b.baseY + b.cursorY).translateToString(true).trimEnd());
     }, { timeout: 120000, polling: 200 }, n).catch(async (errore) => {
       throw new Error(`${errore.message}: ${await p.evaluate(() => [window.richiesteScritte,
         JSON.stringify(window.terminale.buffer.active.getLine(window.terminale.buffer.active.baseY +
           window.terminale.buffer.active.cursorY).translateToString(true))])} richieste scritte`);
     });
-    const scritte = await p.evaluate(() => window.richiesteScritte);
+    const [scritte, eco] = await p.evaluate(() => [window.richiesteScritte, window.xVista - window.xPremuta]);
     // Una richiesta per lettera (la prima c'era gia').
     if (scritte !== n) {
       throw new Error(`${scritte} richieste scritte per ${n} lettere`);
+    }
+    console.log(`     ${n} lettere giocate; la x premuta nel mezzo vista dopo ${eco.toFixed(0)} ms`);
+    if (!(eco <= 500)) {
+      throw new Error(`la x premuta durante l'uscita si e' vista dopo ${eco.toFixed(0)} ms`);
     }
     // Ctrl-C presto, mentre l'eco del milione di lettere e l'uscita del gioco sono ancora in coda.
     await p.evaluate(() => window.terminale.paste('b'.repeat(1000000) + '\n'));
@@ -806,9 +826,26 @@ const prove = {
       return b.getLine(b.baseY + b.cursorY).translateToString(true).includes('^C');
     }, { timeout: 20000, polling: 10 });
     const dopo = Date.now() - prima;
-    console.log(`     ${n} lettere giocate; Ctrl-C visto dopo ${dopo} ms`);
+    console.log(`     Ctrl-C visto dopo ${dopo} ms`);
     if (dopo > 500 || await aspettaFine(p) !== 130) {
       throw new Error(`Ctrl-C si e' visto dopo ${dopo} ms`);
+    }
+    // Ctrl-C subito dietro a un milione di lettere: dopo il tasto il terminale riceve solo "^C".
+    await p.click('#ricomincia');
+    await aspetta(p, (r) => r[r.length - 1].endsWith('inserite:'), 'la prima richiesta del nuovo avvio');
+    const dopoCtrlC = await p.evaluate(async () => {
+      window.terminale.paste('c'.repeat(1000000) + '\n');
+      window.scritti = [];
+      window.terminale.input('\x03');
+      while (document.body.dataset.stato === undefined) {
+        await new Promise((r) => setTimeout(r, 10));
+      }
+      await new Promise((r) => setTimeout(r, 500));
+      return window.scritti.join('');
+    });
+    if (dopoCtrlC !== '^C') {
+      throw new Error(`dopo Ctrl-C il terminale ha ricevuto ${dopoCtrlC.length} caratteri: ` +
+        `${JSON.stringify(dopoCtrlC.slice(0, 40))}...`);
     }
     return p;
   },
