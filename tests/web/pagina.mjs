@@ -2,9 +2,11 @@
 // come con un doppio clic. Ogni prova controlla anche che la pagina non abbia chiesto niente
 // alla rete, non abbia scritto errori nella console e non abbia violato la sua CSP.
 // Con --sito le stesse prove valgono per la pagina del sito (sito/index.html), servita da un
-// sito statico di prova: allora la pagina puo' chiedere solo i file del sito.
+// sito statico di prova: allora la pagina puo' chiedere solo i file del sito. Con --firefox
+// le prove girano in Firefox ESR (guidato con WebDriver BiDi), tranne quelle che leggono i
+// processi di Chromium.
 //
-// Uso: node pagina.mjs CARTELLA_WEB CARTELLA_NATIVA [--sito] [PROVA...]
+// Uso: node pagina.mjs CARTELLA_WEB CARTELLA_NATIVA [--sito] [--firefox] [PROVA...]
 // CARTELLA_WEB ha impiccato.html; CARTELLA_NATIVA il programma nativo impiccato e
 // liborologio_fermo.so, per giocare le stesse partite in un terminale vero.
 import { spawnSync } from 'node:child_process';
@@ -20,6 +22,7 @@ const qui = dirname(fileURLToPath(import.meta.url));
 const distribuito = readFileSync(join(qui, '..', '..', 'data', 'vocab_IT.diz'));
 const [cartellaWeb, cartellaNativa, ...scelte] = process.argv.slice(2).map((a, i) => (i < 2 ? resolve(a) : a));
 const suSito = scelte[0] === '--sito' && scelte.shift() !== undefined;
+const inFirefox = scelte[0] === '--firefox' && scelte.shift() !== undefined;
 const servitore = suSito ? await servi(join(cartellaWeb, 'sito')) : null;
 const pagina = join(cartellaWeb, suSito ? join('sito', 'index.html') : 'impiccato.html');
 const indirizzo = servitore?.indirizzo ?? pathToFileURL(pagina).href;
@@ -30,7 +33,13 @@ const dimensioneMassima = 1200 * 1000;
 const secondo = 1765800000;
 const tastiera = { width: 1000, height: 760 };
 
-const browser = await puppeteer.launch({
+const browser = await puppeteer.launch(inFirefox ? {
+  browser: 'firefox',
+  protocol: 'webDriverBiDi',
+  executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr',
+  headless: true,
+  extraPrefsFirefox: { 'intl.locale.requested': 'it-IT' },
+} : {
   executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
   headless: true,
   args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
@@ -372,6 +381,9 @@ const prove = {
         ['bianchi.txt', ' \n\t\n', 'non contiene parole!!!'],
         ['cartella', null, 'non presente!!!'],
       ]) {
+        if (contenuto === null && inFirefox) {
+          continue;  // il pilota di Firefox non sa scegliere una cartella al posto di un file
+        }
         const percorso = join(cartella, nome);
         if (contenuto === null) {
           mkdirSync(percorso);
@@ -944,12 +956,16 @@ const prove = {
 };
 
 let sbagliate = 0;
-const nomi = scelte.length > 0 ? scelte : Object.keys(prove);
+const soloChromium = ['aRiposo'];
+const nomi = scelte.length > 0 ? scelte : Object.keys(prove).filter((n) => !inFirefox || !soloChromium.includes(n));
 for (const nome of nomi) {
   let problemi = [];
   try {
     if (!(nome in prove)) {
       throw new Error('prova sconosciuta');
+    }
+    if (inFirefox && soloChromium.includes(nome)) {
+      throw new Error('legge i processi di Chromium: solo in Chromium');
     }
     const p = await prove[nome]();
     problemi = await p.problemi();

@@ -33,7 +33,7 @@ foreach(cartella IN LISTS dialoghi)
 endforeach()
 
 # Le prove della pagina, per il file unico aperto dal disco e per la pagina del sito servita da
-# un sito statico di prova.
+# un sito statico di prova, in Chromium; il file unico anche in Firefox ESR.
 foreach(prova partiteComeNelTerminale fineIngressoERiavvio ctrlCERicomincia
               dizionarioDelGiocatore telefono lettoreDiSchermo dimensioniEIntestazione
               disciplinaDiLinea attesaDelTasto paroleAMetaPartita licenze copiaEIncolla
@@ -46,6 +46,13 @@ foreach(prova partiteComeNelTerminale fineIngressoERiavvio ctrlCERicomincia
            COMMAND "${IMPICCATO_NODE}" "${PROJECT_SOURCE_DIR}/tests/web/pagina.mjs"
                    "${CMAKE_BINARY_DIR}" "${CMAKE_BINARY_DIR}/nativo" --sito "${prova}")
   set_tests_properties(web.pagina.${prova} web.sito.pagina.${prova} PROPERTIES TIMEOUT 120)
+  # In Firefox ESR le stesse prove, tranne la misura a riposo che legge i processi di Chromium.
+  if(NOT prova STREQUAL "aRiposo")
+    add_test(NAME web.firefox.pagina.${prova}
+             COMMAND "${IMPICCATO_NODE}" "${PROJECT_SOURCE_DIR}/tests/web/pagina.mjs"
+                     "${CMAKE_BINARY_DIR}" "${CMAKE_BINARY_DIR}/nativo" --firefox "${prova}")
+    set_tests_properties(web.firefox.pagina.${prova} PROPERTIES TIMEOUT 120)
+  endif()
 endforeach()
 
 # Il sito come applicazione: manifesto e icone, installazione, gioco senza rete, un sito
