@@ -61,12 +61,15 @@ async function tempo(browser, indirizzo) {
   return t;
 }
 
-const browser = await puppeteer.launch({
+// Un Chromium senza finestra, uguale per tutte le misure.
+const lanciaChromium = () => puppeteer.launch({
   executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
   headless: true,
   args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync'],
 });
+
+const browser = await lanciaChromium();
 const temporanea = mkdtempSync(join(tmpdir(), 'impiccato-misura-'));
 try {
   // Il testo della prima richiesta, come lo mostra la pagina vera.
@@ -154,12 +157,7 @@ console.log(`WebAssembly / nativo:               ${(mediana(web) / mediana(nativ
 // scrive tutti in una volta. Le due partono da fredde allo stesso modo (il terminale di una
 // pagina che ha gia' lavorato scrive piu' in fretta). Mediane di tre.
 {
-  const b = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  });
+  const b = await lanciaChromium();
   const apriAllaRichiesta = async () => {
     const p = await b.newPage();
     await p.setViewport({ width: 1000, height: 760 });
@@ -235,18 +233,10 @@ console.log(`WebAssembly / nativo:               ${(mediana(web) / mediana(nativ
   }
 }
 
-const aRiposo = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-});
+const aRiposo = await lanciaChromium();
 const vuote = mkdtempSync(join(tmpdir(), 'impiccato-riposo-'));
 try {
   writeFileSync(join(vuote, 'vuote.txt'), ' \n');
-  for (const p of await aRiposo.pages()) {
-    await p.close();
-  }
   const p = await aRiposo.newPage();
   await p.setViewport({ width: 1000, height: 760 });
   await p.goto(pathToFileURL(join(cartella, 'impiccato.html')).href);

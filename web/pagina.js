@@ -87,7 +87,7 @@
   const blocco = 64 * 1024;
 
   // Tutto quello che va al terminale (l'eco e l'uscita del gioco) passa da questa coda, in
-  // ordine, con al piu' due blocchi alla volta nelle mani di xterm.js: Ctrl-C butta quello che
+  // ordine, con meno di tre blocchi alla volta nelle mani di xterm.js: Ctrl-C butta quello che
   // aspetta ancora (come un terminale vero) e si vede subito, anche dopo un incolla enorme.
   const coda = [];
   let inVolo = 0;

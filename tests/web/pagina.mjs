@@ -782,7 +782,7 @@ const prove = {
       const scrivi = t.write.bind(t);
       const decodifica = new TextDecoder('latin1');
       window.richiesteScritte = 0;
-      window.scritti = [];
+      window.scritti = null;  // si raccolgono solo dopo l'ultimo Ctrl-C
       let resto = '';
       const richiesta = "per vedere le lettere gia' inserite: ";
       t.write = (dati, fatto) => {
@@ -793,7 +793,7 @@ const prove = {
           window.richiesteScritte += i + richiesta.length > resto.length ? 1 : 0;
         }
         resto = unito.slice(-(richiesta.length - 1));
-        window.scritti.push(testo);
+        window.scritti?.push(testo);
         // Il gioco non scrive mai una x: e' l'eco del tasto premuto nel mezzo.
         scrivi(dati, testo.includes('x') ? () => {
           window.xVista ??= performance.now();
