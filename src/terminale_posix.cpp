@@ -121,22 +121,36 @@ extern "C" void ripristina_e_muori(int segnale)
 
 struct sigaction azione_ferma {};
 
-// Rimette il terminale com'era e si ferma davvero (l'azione predefinita del segnale). Alla
-// ripresa, o se l'arresto non c'e' stato (un gruppo orfano, che il sistema non ferma), il
-// segnale torna bloccato prima che torni il gestore: un secondo arresto aspetta il suo turno.
-// Il modo grezzo lo rimette il ciclo dell'attesa.
+// Vero se dopo l'arresto che il gestore sta servendo e' arrivato SIGCONT (bloccato nel gestore,
+// quindi in sospeso): una ripresa che ha gia' superato l'arresto. Mandare l'arresto adesso
+// butterebbe quel SIGCONT e lascerebbe il processo fermo dopo l'ultimo segnale, che diceva di
+// continuare. Un SIGCONT arrivato prima dell'arresto non conta: l'arresto lo ha gia' scartato.
+bool ripresa_gia_arrivata()
+{
+    sigset_t in_sospeso{};
+    sigemptyset(&in_sospeso);
+    return sigpending(&in_sospeso) == 0 && sigismember(&in_sospeso, SIGCONT) == 1;
+}
+
+// Rimette il terminale com'era e si ferma davvero (l'azione predefinita del segnale), a meno che
+// una ripresa sia gia' arrivata dopo l'arresto. Alla ripresa, o se l'arresto non c'e' stato (un
+// gruppo orfano, che il sistema non ferma), il segnale torna bloccato prima che torni il
+// gestore: un secondo arresto aspetta il suo turno. Il modo grezzo lo rimette il ciclo
+// dell'attesa.
 extern "C" void ripristina_e_fermati(int segnale)
 {
     const int errno_di_prima = errno;
     rimetti_il_terminale();
-    static_cast<void>(std::signal(segnale, SIG_DFL));
-    static_cast<void>(std::raise(segnale));
-    lascia_arrivare(segnale);  // qui il processo si ferma
-    sigset_t solo_questo{};
-    sigemptyset(&solo_questo);
-    sigaddset(&solo_questo, segnale);
-    sigprocmask(SIG_BLOCK, &solo_questo, nullptr);
-    sigaction(segnale, &azione_ferma, nullptr);
+    if (!ripresa_gia_arrivata()) {
+        static_cast<void>(std::signal(segnale, SIG_DFL));
+        static_cast<void>(std::raise(segnale));
+        lascia_arrivare(segnale);  // qui il processo si ferma
+        sigset_t solo_questo{};
+        sigemptyset(&solo_questo);
+        sigaddset(&solo_questo, segnale);
+        sigprocmask(SIG_BLOCK, &solo_questo, nullptr);
+        sigaction(segnale, &azione_ferma, nullptr);
+    }
     errno = errno_di_prima;
 }
 
@@ -167,11 +181,14 @@ public:
                 sigaddset(&chiudono, segnale);
             } else if (effetto_di(segnale) == effetto::ferma) {
                 sigaddset(&fermano, segnale);
-            } else if (segnale != SIGCONT) {
+            } else {
                 continue;
             }
             sigaddset(&tutti_, segnale);
         }
+        // SIGCONT resta in sospeso fuori da pselect anche se chi chiama lo ignora o lo gestisce:
+        // cosi' il gestore di un arresto sa se una ripresa lo ha gia' superato.
+        sigaddset(&tutti_, SIGCONT);
         sigaddset(&tutti_, SIGTTOU);
         sigprocmask(SIG_BLOCK, &tutti_, &maschera_di_prima_);
 
@@ -264,54 +281,26 @@ int leggi_un_byte(unsigned char& byte)
     return 0;
 }
 
-// Un byte del tasto, se arriva prima di `limite`; false se non arriva o l'ingresso finisce.
-bool byte_entro(const segnali_gestiti& gestiti, orologio::time_point limite, unsigned char& byte)
+// Dopo il primo byte del tasto legge e butta quello che arriva ancora, finche' il terminale
+// tace per 100 ms, ma al piu' per 2 s: il resto di una freccia o di un carattere di piu' byte,
+// un incolla (anche delimitato, anche a pezzi), una stringa OSC o DCS. Niente di tutto questo
+// resta alla shell dopo la fine del gioco; un flusso senza fine non tiene fermo il gioco.
+void scarta_fino_al_silenzio(const segnali_gestiti& gestiti)
 {
+    constexpr auto silenzio = std::chrono::milliseconds(100);
+    const auto al_massimo = orologio::now() + std::chrono::seconds(2);
+    std::array<char, 4096> buttati{};
     while (true) {
+        const auto limite = std::min(orologio::now() + silenzio, al_massimo);
         const int pronto = aspetta_ingresso(gestiti, &limite);
-        if (pronto == 0 || pronto == -2) {
-            return false;
+        if (pronto == 0 || pronto == -2 || orologio::now() >= al_massimo) {
+            return;
         }
-        const int letto = pronto == 1 ? leggi_un_byte(byte) : 0;
-        if (letto != 0) {
-            return letto == 1;
-        }
-    }
-}
-
-// Legge il resto del tasto che comincia con `primo`: una sequenza di escape (una freccia, un
-// tasto funzione, Alt con un tasto) o un carattere UTF-8 di piu' byte, che su un
-// collegamento lento arrivano a pezzi. Dopo 100 ms senza il byte seguente il tasto e' finito.
-void leggi_il_resto(const segnali_gestiti& gestiti, unsigned char primo)
-{
-    constexpr auto pazienza = std::chrono::milliseconds(100);
-    unsigned char byte = 0;
-    const auto prossimo = [&] { return byte_entro(gestiti, orologio::now() + pazienza, byte); };
-    const auto continuazioni = [](unsigned char b) {
-        if ((b & 0xE0U) == 0xC0U) {
-            return 1;
-        }
-        if ((b & 0xF0U) == 0xE0U) {
-            return 2;
-        }
-        return (b & 0xF8U) == 0xF0U ? 3 : 0;
-    };
-    if (primo != 0x1B) {
-        for (int n = continuazioni(primo); n > 0 && prossimo(); --n) {
-        }
-        return;
-    }
-    if (!prossimo()) {
-        return;  // Esc da solo
-    }
-    if (byte == '[') {
-        // CSI: parametri e intermedi, poi il byte finale (da @ a ~).
-        for (int n = 0; n < 32 && prossimo() && (byte < 0x40 || byte > 0x7E); ++n) {
-        }
-    } else if (byte == 'O') {
-        prossimo();  // SS3: un byte ancora
-    } else {
-        for (int n = continuazioni(byte); n > 0 && prossimo(); --n) {
+        if (pronto == 1) {
+            const ssize_t letti = read(STDIN_FILENO, buttati.data(), buttati.size());
+            if (letti == 0 || (letti < 0 && errno != EINTR && errno != EAGAIN)) {
+                return;  // il terminale e' chiuso, o non si legge piu'
+            }
         }
     }
 }
@@ -325,6 +314,7 @@ void aspetta_il_tasto(const segnali_gestiti& gestiti)
     bool preso = false;       // le impostazioni di prima sono in `originale`
     bool primo = true;        // la prima volta si scartano i tasti premuti prima
     bool ricontrolla = true;  // dopo un segnale il modo grezzo si rimette
+    auto prossimo_arresto = orologio::now();  // in sottofondo, quando fermarsi di nuovo
     while (true) {
         const possesso di_chi = di_chi_e();
         if (di_chi == possesso::perso) {
@@ -332,13 +322,17 @@ void aspetta_il_tasto(const segnali_gestiti& gestiti)
         }
         if (di_chi == possesso::della_shell) {
             grezzo_attivo = 0;  // se mai lo era, ora il terminale e' nel modo della shell
-            if (gestiti.gestisce(SIGTTIN)) {
-                kill(0, SIGTTIN);  // arriva dentro pselect: ci si ferma fino a fg
+            // Un arresto al piu' ogni 200 ms: in un gruppo orfano il sistema lo scarta, e il
+            // gestore interrompe subito l'attesa; senza questo conto il ciclo girerebbe a vuoto.
+            if (orologio::now() >= prossimo_arresto) {
+                prossimo_arresto = orologio::now() + std::chrono::milliseconds(200);
+                if (gestiti.gestisce(SIGTTIN)) {
+                    kill(0, SIGTTIN);  // arriva dentro pselect: ci si ferma fino a fg
+                }
             }
             // Se l'arresto non c'e' (SIGTTIN ignorato o bloccato, gruppo orfano) si riguarda ogni
-            // tanto.
-            const auto fra_poco = orologio::now() + std::chrono::milliseconds(200);
-            static_cast<void>(aspetta_ingresso(gestiti, &fra_poco, false));
+            // 200 ms; dopo un segnale (la ripresa con fg) subito.
+            static_cast<void>(aspetta_ingresso(gestiti, &prossimo_arresto, false));
             ricontrolla = true;
             continue;
         }
@@ -375,7 +369,7 @@ void aspetta_il_tasto(const segnali_gestiti& gestiti)
         unsigned char tasto = 0;
         const int letto = leggi_un_byte(tasto);
         if (letto == 1) {
-            leggi_il_resto(gestiti, tasto);
+            scarta_fino_al_silenzio(gestiti);
         }
         if (letto != 0) {
             return;

@@ -6,8 +6,10 @@ non e' orfano, quindi SIGTSTP e SIGTTOU fermano davvero, come al terminale di un
 Uso: lavori_nel_terminale.py CASO PROGRAMMA [FINESTRE]
 Casi: ucciso_in_sottofondo, fermato_e_ripreso, finestra_ridimensionata, ctrl_s,
 sottofondo_ttou_ignorato, sottofondo_ttou_bloccato, due_arresti_tstp, due_arresti_ttin,
-gruppo_orfano, cont_ignorato, sessione_sua, freccia_a_pezzi_2ms, freccia_a_pezzi_30ms,
-a_accentata_a_pezzi, bash_exit_con_il_gioco_in_sottofondo; e le corse fra i segnali, con
+gruppo_orfano, cont_ignorato, sessione_sua, i tasti a pezzi di TASTI_A_PEZZI (freccia_a_pezzi_2ms,
+euro_a_pezzi, incolla_grande...), bash_exit_con_il_gioco_in_sottofondo, flusso_senza_fine, tempesta_di_arresti,
+orfano_in_sottofondo_non_gira, orfano_e_la_shell_esce, sessione_finita_con_hup_ignorato,
+primo_piano_preso_poi_sigterm; e le corse fra i segnali, con
 FINESTRE (libfinestre_del_terminale.so, che tiene aperta una finestra di tempo in un punto
 dell'attesa): corsa_cont_dopo_il_finale, corsa_arresto_nel_finale,
 corsa_cont_nel_gestore_di_arresto, corsa_arresto_alla_ripresa, corsa_arresto_nel_gestore_di_fine.
@@ -29,6 +31,8 @@ if len(sys.argv) not in (3, 4):
     sys.exit(__doc__)
 caso, programma = sys.argv[1], os.path.abspath(sys.argv[2])
 finestre = os.path.abspath(sys.argv[3]) if len(sys.argv) == 4 else None
+# Il genitore che non si riprende il terminale a ogni arresto, come invece fa dash.
+tiene = f"python3 {os.path.join(os.path.dirname(os.path.abspath(__file__)), 'tiene_il_terminale.py')} "
 cartella = tempfile.mkdtemp(prefix="impiccato-lavori-")
 
 figlio, terminale = pty.fork()
@@ -83,6 +87,24 @@ def stato_del_processo(pid):
             return f.read().rsplit(")", 1)[1].split()[0]
     except OSError:
         return ""
+
+
+def processore(pid):
+    """I secondi di processore usati finora da `pid` (da /proc/PID/schedstat, in ns)."""
+    with open(f"/proc/{pid}/schedstat") as f:
+        return int(f.read().split()[0]) / 1e9
+
+
+def pid_detto():
+    """L'ultimo "pid=N" scritto sullo schermo."""
+    if not leggi(10, rb"pid=\d+"):
+        fallisce("la shell non ha detto il numero del processo")
+    return int(re.findall(rb"pid=(\d+)", schermo)[-1])
+
+
+def sparito(pid, secondi):
+    """Vero se `pid` finisce (o resta solo da raccogliere) entro `secondi`."""
+    return aspetta(lambda: stato_del_processo(pid) in ("Z", ""), secondi)
 
 
 def genitore(pid):
@@ -142,6 +164,23 @@ def ripreso_e_chiuso_da_un_tasto():
     scrivi("x")
     finisce_con(1)
 
+
+# I tasti a pezzi: i pezzi e la pausa fra l'uno e l'altro.
+INCOLLA_GRANDE = [b"\x1b[200~"] + [b"".join(b"echo incollato-%d\n" % (100 * k + i) for i in range(60))
+                                   for k in range(20)] + [b"\x1b[201~"]
+TASTI_A_PEZZI = {
+    "freccia_a_pezzi_2ms": ([b"\x1b", b"[A"], 0.002),
+    "freccia_a_pezzi_30ms": ([b"\x1b", b"[A"], 0.03),
+    "freccia_ss3_a_pezzi": ([b"\x1b", b"O", b"A"], 0.03),
+    "a_accentata_a_pezzi": ([b"\xc3", b"\xa0"], 0.03),
+    "euro_a_pezzi": ([b"\xe2", b"\x82", b"\xac"], 0.03),
+    "emoji_a_pezzi": ([b"\xf0\x9f", b"\x98", b"\x80"], 0.03),
+    "incolla_delimitato_a_pezzi": ([b"\x1b[200~", b"echo incollato\n", b"ls\n", b"\x1b[201~"], 0.04),
+    "incolla_grande": (INCOLLA_GRANDE, 0.005),
+    "osc_a_pezzi": ([b"\x1b]", b"11;rgb:0000/0000/0000", b"\x1b\\"], 0.03),
+    "osc_con_bel_a_pezzi": ([b"\x1b]0;", b"titolo", b"\x07"], 0.03),
+    "dcs_a_pezzi": ([b"\x1bP", b">|xterm(390)", b"\x1b", b"\\"], 0.03),
+}
 
 if not leggi(10, rb"pronto> "):
     fallisce("la shell non e' partita")
@@ -273,22 +312,24 @@ elif caso == "cont_ignorato":
     if not leggi(10, rb"Stopped") or not aspetta(lambda: not grezzo()):
         fallisce("SIGTSTP non ha fermato il gioco con il terminale della shell")
     ripreso_e_chiuso_da_un_tasto()
-elif caso in ("freccia_a_pezzi_2ms", "freccia_a_pezzi_30ms", "a_accentata_a_pezzi"):
-    # Un tasto di piu' byte che arriva in due scritture (un collegamento lento): il gioco lo
-    # prende tutto, e niente arriva alla shell.
-    pezzi = {"freccia_a_pezzi_2ms": (b"\x1b", b"[A", 0.002),
-             "freccia_a_pezzi_30ms": (b"\x1b", b"[A", 0.03),
-             "a_accentata_a_pezzi": (b"\xc3", b"\xa0", 0.03)}[caso]
+elif caso in TASTI_A_PEZZI:
+    # Un tasto di piu' byte, un incolla o una stringa del terminale che arriva in piu' scritture
+    # (un collegamento lento): il gioco lo prende tutto, e niente arriva alla shell.
+    pezzi, pausa = TASTI_A_PEZZI[caso]
     gioco_in_attesa()
-    os.write(terminale, pezzi[0])
-    time.sleep(pezzi[2])
-    os.write(terminale, pezzi[1])
+    for i, pezzo in enumerate(pezzi):
+        if i > 0:
+            time.sleep(pausa)
+        if not select.select([], [terminale], [], 5)[1]:
+            fallisce("il terminale non accetta piu' il tasto")
+        os.write(terminale, pezzo)
     finisce_con(1)
     time.sleep(0.3)
     scrivi("echo fine-$((6*7))\n")
     if not leggi(10, rb"fine-42"):
-        fallisce("la shell non risponde")
-    if re.search(rb"not found|\[A|\xa0", schermo.split(b"stato=1", 1)[1]):
+        fallisce("la shell non ha eseguito il comando giusto: un pezzo del tasto le e' arrivato?")
+    dopo = schermo.split(b"stato=1", 1)[1]
+    if not re.match(rb"\s*pronto> echo fine-\$\(\(6\*7\)\)\r\nfine-42\r\n", dopo):
         fallisce("un pezzo del tasto e' arrivato alla shell")
 elif caso == "bash_exit_con_il_gioco_in_sottofondo":
     # bash con il gioco in sottofondo, poi exit due volte: il gioco non ha preso le impostazioni
@@ -325,9 +366,12 @@ elif caso.startswith("corsa_"):
              "corsa_cont_nel_gestore_di_arresto": "dopo_il_ripristino",
              "corsa_arresto_alla_ripresa": "reinstallazione",
              "corsa_arresto_nel_gestore_di_fine": "dopo_il_ripristino"}[caso]
-    # Con AddressSanitizer la libreria precaricata viene prima del suo runtime: va detto.
-    gioco_in_attesa(f"IMPICCATO_FINESTRA={punto} IMPICCATO_AVVISO={avviso} LD_PRELOAD={finestre} "
-                    f"ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0 ")
+    # Con AddressSanitizer la libreria precaricata viene prima del suo runtime: va detto. Una
+    # ripresa nel gestore di un arresto si prova con un genitore che tiene il terminale: dash se
+    # lo riprenderebbe a ogni arresto, anche brevissimo.
+    genitore_del_gioco = tiene + "env " if caso == "corsa_cont_nel_gestore_di_arresto" else ""
+    gioco_in_attesa(f"{genitore_del_gioco}IMPICCATO_FINESTRA={punto} IMPICCATO_AVVISO={avviso} "
+                    f"LD_PRELOAD={finestre} ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0 ")
     pid = processi_del_gioco()[0]
 
     def nella_finestra():
@@ -359,11 +403,18 @@ elif caso.startswith("corsa_"):
             scrivi("fg\n")
         finisce_con(1)
     elif caso == "corsa_cont_nel_gestore_di_arresto":
+        # SIGCONT arriva mentre il gestore dell'arresto ha appena rimesso il terminale: l'ultimo
+        # segnale dice di continuare, quindi il gioco non si ferma e torna ad aspettare il tasto.
         os.kill(pid, signal.SIGTSTP)
         nella_finestra()
         os.kill(pid, signal.SIGCONT)
-        fermo_con_il_terminale_della_shell()
-        ripreso_e_chiuso_da_un_tasto()
+        time.sleep(0.8)
+        if stato_del_processo(pid) == "T":
+            fallisce("fermato da un arresto che la ripresa aveva gia' superato")
+        if not aspetta(grezzo):
+            fallisce("dopo la ripresa il terminale non e' tornato grezzo")
+        scrivi("x")
+        finisce_con(1)
     elif caso == "corsa_arresto_alla_ripresa":
         os.kill(pid, signal.SIGTSTP)
         fermo_con_il_terminale_della_shell()
@@ -382,6 +433,110 @@ elif caso.startswith("corsa_"):
     time.sleep(0.2)
     if grezzo():
         fallisce("finito il gioco, il terminale e' rimasto grezzo")
+elif caso == "flusso_senza_fine":
+    # Un tasto e poi byte che non smettono di arrivare: il gioco non aspetta il silenzio per
+    # sempre, finisce entro poco piu' di 2 s.
+    gioco_in_attesa()
+    inizio = time.time()
+    while not re.search(rb"stato=1", schermo) and time.time() - inizio < 6:
+        os.write(terminale, b"x")
+        leggi(0.02, rb"stato=1")
+    if not re.search(rb"stato=1", schermo) or time.time() - inizio > 3:
+        fallisce(f"con un flusso senza fine il gioco e' finito solo dopo {time.time() - inizio:.1f} s")
+elif caso == "tempesta_di_arresti":
+    # Coppie di SIGTSTP e SIGCONT a raffica, con un genitore che tiene il terminale: dopo ogni
+    # raffica l'ultimo segnale e' SIGCONT, e il gioco non e' fermo; alla fine aspetta il tasto.
+    gioco_in_attesa(tiene)
+    pid = processi_del_gioco()[0]
+    for raffica in range(5):
+        for _ in range(200):
+            os.kill(pid, signal.SIGTSTP)
+            os.kill(pid, signal.SIGCONT)
+        time.sleep(0.3)
+        if stato_del_processo(pid) == "T":
+            fallisce(f"dopo la raffica n. {raffica + 1}, finita con SIGCONT, il gioco e' fermo")
+    if not aspetta(grezzo):
+        fallisce("dopo le raffiche il terminale non e' tornato grezzo")
+    scrivi("x")
+    finisce_con(1)
+elif caso == "orfano_in_sottofondo_non_gira":
+    # In sottofondo in un gruppo orfano (sh esce subito) il sistema scarta gli arresti: il gioco
+    # riguarda il terminale ogni tanto, senza consumare il processore.
+    # Senza controllo dei lavori l'ingresso di un comando in sottofondo sarebbe /dev/null.
+    scrivi(f"sh -c '{programma} </dev/tty & echo pid=$!'\n")
+    pid = pid_detto()
+    if not leggi(10, rb"continuare \. \. \. "):
+        fallisce("il gioco non e' arrivato all'attesa del tasto")
+    time.sleep(0.5)
+    if sparito(pid, 0):
+        fallisce("il gioco non aspetta il tasto")
+    prima = processore(pid)
+    time.sleep(5)
+    usato = processore(pid) - prima
+    os.kill(pid, signal.SIGKILL)
+    if usato > 0.01:
+        fallisce(f"in 5 s di attesa il gioco ha usato {usato * 1000:.0f} ms di processore")
+elif caso == "orfano_e_la_shell_esce":
+    # (gioco &) e' orfano da subito; quando la shell esce il terminale non e' piu' di nessuna
+    # sessione, e il gioco, che lo riguarda ogni 200 ms, finisce entro un secondo.
+    scrivi(f"({programma} </dev/tty & echo pid=$!)\n")
+    pid = pid_detto()
+    if not leggi(10, rb"continuare \. \. \. "):
+        fallisce("il gioco non e' arrivato all'attesa del tasto")
+    time.sleep(0.5)
+    if sparito(pid, 0):
+        fallisce("il gioco non aspetta il tasto")
+    scrivi("exit\n")
+    if not aspetta(lambda: os.waitpid(figlio, os.WNOHANG)[0] == figlio):
+        fallisce("la shell non e' uscita")
+    if not sparito(pid, 1):
+        os.kill(pid, signal.SIGKILL)
+        fallisce("un secondo dopo la fine della shell il gioco aspetta ancora")
+    print(f"{caso}: come deve")
+    sys.exit(0)
+elif caso == "sessione_finita_con_hup_ignorato":
+    # Come con nohup: SIGHUP ignorato, il gioco in sottofondo fermo ad aspettare il primo piano.
+    # La shell esce, il sistema lo riprende: il terminale non e' piu' suo, e il gioco rinuncia
+    # all'attesa senza metterlo in modo grezzo.
+    scrivi(f"(trap '' HUP; exec {programma}) &\n")
+    scrivi("echo pid=$!\n")
+    pid = pid_detto()
+    if not aspetta(lambda: stato_del_processo(pid) == "T"):
+        fallisce("il gioco in sottofondo non si e' fermato aspettando il primo piano")
+    prima = termios.tcgetattr(terminale)
+    scrivi("exit\n")
+    if not aspetta(lambda: os.waitpid(figlio, os.WNOHANG)[0] == figlio):
+        fallisce("la shell non e' uscita")
+    finito = sparito(pid, 2)
+    dopo = termios.tcgetattr(terminale)
+    if not finito:
+        os.kill(pid, signal.SIGKILL)
+        fallisce("finita la sessione, il gioco aspetta ancora")
+    if dopo != prima:
+        fallisce("il gioco ha cambiato un terminale che non era piu' suo")
+    print(f"{caso}: come deve")
+    sys.exit(0)
+elif caso == "primo_piano_preso_poi_sigterm":
+    # Mentre il gioco aspetta, un altro gruppo prende il primo piano senza fermarlo e mette il
+    # terminale nel modo suo; poi SIGTERM chiude il gioco, che non tocca piu' il terminale.
+    gioco_in_attesa(tiene)
+    pid = processi_del_gioco()[0]
+    genitore_del_gioco = genitore(pid)
+    os.kill(genitore_del_gioco, signal.SIGUSR1)
+
+    def modo_dell_altro():
+        lflag = termios.tcgetattr(terminale)[3]
+        return lflag & termios.ICANON and not lflag & termios.ECHO
+
+    if not aspetta(modo_dell_altro):
+        fallisce("l'altro gruppo non ha preso il terminale")
+    modo = termios.tcgetattr(terminale)
+    os.kill(pid, signal.SIGTERM)
+    if not sparito(pid, 10):
+        fallisce("SIGTERM non ha chiuso il gioco")
+    time.sleep(0.2)
+    if termios.tcgetattr(terminale) != modo:
+        fallisce("il gioco ha scritto le sue impostazioni sul terminale dell'altro gruppo")
 else:
     fallisce("caso sconosciuto")
 

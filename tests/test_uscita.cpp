@@ -11,6 +11,7 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -255,6 +256,47 @@ TEST_F(UscitaGuastaNelProcesso, PipeSenzaLettoreFinisceConSigpipe)
     EXPECT_FALSE(e.appeso);
     EXPECT_EQ(e.segnale, SIGPIPE);
     EXPECT_EQ(e.errori, "");
+}
+
+// Un errore di scrittura che capita una volta sola, nel mezzo di una riga di piu' di 4 KiB (la
+// riga della parola): il gioco finisce con stato 1, e quello che ha scritto e' l'inizio della
+// trascrizione normale, senza buchi (dopo il guasto non si scrive piu' niente).
+TEST_F(UscitaGuastaNelProcesso, UnErroreSoloNelMezzoDiUnaRigaLunga)
+{
+    const std::string parola(6000, 'a');
+    cartella.scrivi("vocab_IT.diz", parola + "\n");
+    const std::string uscita = (cartella.percorso() / "uscita").string();
+    for (int prova = 0; prova < 5; ++prova) {
+        const esecuzione normale = avvia(cartella.percorso(), "b c n");
+        const std::size_t riga = normale.uscita.find(std::string(parola.size(), '_'));
+        ASSERT_NE(riga, std::string::npos);
+        // Oltre il primo blocco di 4 KiB della riga, prima della sua fine.
+        const std::size_t guasto = riga + 5000;
+        const std::string soglia = std::to_string(guasto);
+        // Con AddressSanitizer la libreria precaricata viene prima del suo runtime: va detto.
+        const char* opzioni = std::getenv("ASAN_OPTIONS");
+        const std::string asan =
+            std::string(opzioni != nullptr ? opzioni : "") + ":verify_asan_link_order=0";
+        const esito e = avvia_con_uscita(cartella, "b c", [&] {
+            const int out = open(uscita.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (out < 0 || dup2(out, STDOUT_FILENO) < 0 ||
+                setenv("LD_PRELOAD", SCRITTURA_GUASTA, 1) != 0 ||
+                setenv("IMPICCATO_GUASTO_AL_BYTE", soglia.c_str(), 1) != 0 ||
+                setenv("ASAN_OPTIONS", asan.c_str(), 1) != 0) {
+                _exit(127);
+            }
+        });
+        const std::string scritto = leggi_file(uscita);
+        if (normale.uscita.compare(0, riga, scritto, 0, riga) != 0) {
+            continue;  // un altro secondo, un'altra riga d'avvio
+        }
+        controlla_stato_uno(e);
+        EXPECT_GT(scritto.size(), riga) << "il guasto doveva cadere nella riga lunga";
+        EXPECT_LE(scritto.size(), guasto);
+        EXPECT_EQ(scritto, normale.uscita.substr(0, scritto.size())) << "un buco nell'uscita";
+        return;
+    }
+    FAIL() << "l'uscita non e' mai cominciata come quella normale";
 }
 
 struct uscita_lenta {
