@@ -57,6 +57,24 @@ void leggi_un_tasto(HANDLE ingresso)
     }
 }
 
+// Dopo il tasto legge e butta gli eventi che arrivano ancora, finche' la console tace per
+// 100 ms, ma al piu' per 2 s; poi svuota quello che resta. Il resto di un incolla (anche a
+// pezzi) non finisce in cmd.exe dopo il gioco, e un flusso senza fine non tiene fermo il gioco.
+void scarta_fino_al_silenzio(HANDLE ingresso)
+{
+    const ULONGLONG al_massimo = GetTickCount64() + 2000;
+    std::array<INPUT_RECORD, 64> buttati{};
+    while (GetTickCount64() < al_massimo &&
+           WaitForSingleObject(ingresso, 100) == WAIT_OBJECT_0) {
+        DWORD letti = 0;
+        if (ReadConsoleInputW(ingresso, buttati.data(), static_cast<DWORD>(buttati.size()),
+                              &letti) == 0) {
+            break;
+        }
+    }
+    FlushConsoleInputBuffer(ingresso);
+}
+
 }  // namespace
 
 // Solo una console vera ha un modo: un file, una pipe o NUL (per cui _isatty direbbe di si')
@@ -82,6 +100,7 @@ void attendi_tasto()
     SetConsoleMode(ingresso, modo & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT));
     FlushConsoleInputBuffer(ingresso);
     leggi_un_tasto(ingresso);
+    scarta_fino_al_silenzio(ingresso);
     SetConsoleMode(ingresso, modo);
     SetConsoleCtrlHandler(gestisci_evento, FALSE);
     CloseHandle(ctrl_c_premuto);

@@ -5,7 +5,9 @@
 // Uso: prova_console.exe GIOCO CARTELLA CASO
 // Casi: tasto_di_prima (un tasto premuto prima della richiesta si scarta), non_tasti (un tasto
 // rilasciato, Shift, Ctrl o Alt da soli non chiudono l'attesa), ctrl_c (Ctrl-C chiude
-// l'attesa come un tasto, con stato 1). Esce con 0 se e' andata cosi'.
+// l'attesa come un tasto, con stato 1), resto_dell_incolla (un tasto seguito a pezzi dal resto
+// di un incolla: niente resta nella console per chi la usa dopo), ctrl_break (Ctrl-Break chiude
+// il gioco e la console torna nel modo di prima). Esce con 0 se e' andata cosi'.
 #include <windows.h>
 
 #include <cstdio>
@@ -35,6 +37,18 @@ bool scrivi(HANDLE console, const std::vector<INPUT_RECORD>& eventi)
     return WriteConsoleInputW(console, eventi.data(), static_cast<DWORD>(eventi.size()),
                               &scritti) != 0 &&
            scritti == eventi.size();
+}
+
+// Gli eventi di un testo scritto alla tastiera: ogni carattere premuto e rilasciato.
+std::vector<INPUT_RECORD> testo(const wchar_t* caratteri)
+{
+    std::vector<INPUT_RECORD> eventi;
+    for (const wchar_t* c = caratteri; *c != 0; ++c) {
+        const auto virtuale = static_cast<WORD>(VkKeyScanW(*c) & 0xFF);
+        eventi.push_back(tasto(virtuale, *c, true));
+        eventi.push_back(tasto(virtuale, *c, false));
+    }
+    return eventi;
 }
 
 // Vero se il processo e' ancora in corso dopo `ms` millisecondi.
@@ -71,6 +85,8 @@ int wmain(int argc, wchar_t** argv)
     STARTUPINFOW avvio{};
     avvio.cb = sizeof(avvio);
     PROCESS_INFORMATION gioco{};
+    DWORD modo_di_prima = 0;
+    GetConsoleMode(console, &modo_di_prima);
     if (CreateProcessW(argv[1], riga.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
                        argv[2], &avvio, &gioco) == 0) {
         std::printf("%s: il gioco non parte (%lu)\n", caso.c_str(), GetLastError());
@@ -111,6 +127,49 @@ int wmain(int argc, wchar_t** argv)
             return fallisce(caso.c_str(), "finito senza aspettare il tasto", gioco.hProcess);
         }
         scrivi(console, {tasto('C', L'\x03', true, LEFT_CTRL_PRESSED)});
+    } else if (caso == "resto_dell_incolla") {
+        ResumeThread(gioco.hThread);
+        Sleep(prima_della_richiesta);
+        scrivi(console, testo(L"x"));
+        for (const wchar_t* pezzo : {L"echo incollato\r", L"dir\r", L"exit\r"}) {
+            Sleep(30);
+            scrivi(console, testo(pezzo));
+        }
+    } else if (caso == "ctrl_break") {
+        ResumeThread(gioco.hThread);
+        Sleep(prima_della_richiesta);
+        DWORD modo_nell_attesa = 0;
+        GetConsoleMode(console, &modo_nell_attesa);
+        if (!ancora_vivo(gioco.hProcess, 0) || modo_nell_attesa == modo_di_prima) {
+            return fallisce(caso.c_str(), "il gioco non aspetta il tasto", gioco.hProcess);
+        }
+        // Ctrl-Break arriva come lo manda la console: un thread del gioco che comincia da
+        // CtrlRoutine di kernel32 (Wine non sa generare l'evento per una console in un terminale).
+        // (void (*)() e' il tipo di funzione generico: la conversione passa da li'.)
+        const auto routine = reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void (*)()>(
+            GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "CtrlRoutine")));
+        HANDLE thread =
+            routine == nullptr
+                ? nullptr
+                : CreateRemoteThread(gioco.hProcess, nullptr, 0, routine,
+                                     reinterpret_cast<LPVOID>(static_cast<ULONG_PTR>(CTRL_BREAK_EVENT)),
+                                     0, nullptr);
+        if (thread == nullptr) {
+            return fallisce(caso.c_str(), "Ctrl-Break non mandato", gioco.hProcess);
+        }
+        CloseHandle(thread);
+        if (ancora_vivo(gioco.hProcess, 30000)) {
+            return fallisce(caso.c_str(), "Ctrl-Break non ha chiuso il gioco", gioco.hProcess);
+        }
+        DWORD modo_dopo = 0;
+        GetConsoleMode(console, &modo_dopo);
+        if (modo_dopo != modo_di_prima) {
+            std::printf("%s: modo della console %lu invece di %lu\n", caso.c_str(), modo_dopo,
+                        modo_di_prima);
+            return 1;
+        }
+        std::printf("%s: come deve\n", caso.c_str());
+        return 0;
     } else {
         return fallisce(caso.c_str(), "caso sconosciuto", gioco.hProcess);
     }
@@ -121,6 +180,11 @@ int wmain(int argc, wchar_t** argv)
     GetExitCodeProcess(gioco.hProcess, &stato);
     if (stato != 1) {
         std::printf("%s: stato %lu invece di 1\n", caso.c_str(), stato);
+        return 1;
+    }
+    DWORD rimasti = 0;
+    if (GetNumberOfConsoleInputEvents(console, &rimasti) == 0 || rimasti != 0) {
+        std::printf("%s: %lu eventi rimasti nella console dopo il gioco\n", caso.c_str(), rimasti);
         return 1;
     }
     std::printf("%s: come deve\n", caso.c_str());

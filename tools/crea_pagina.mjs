@@ -189,7 +189,7 @@ for (const nome of Object.keys(scritti).sort()) {
   contenuto.update(`${nome}\0${createHash('sha256').update(scritti[nome]).digest('hex')}\0`);
 }
 scritti['servizio.js'] = riempi(testo(sorgenti, 'web', 'servizio.js'), {
-  NOME_CACHE: JSON.stringify(`impiccato-${contenuto.digest('hex').slice(0, 16)}`),
+  COSTRUZIONE: JSON.stringify(`impiccato-${contenuto.digest('hex').slice(0, 16)}`),
   FILE_DEL_SITO: JSON.stringify(['./', ...Object.keys(scritti).sort()]),
 });
 for (const [nome, byte] of Object.entries(scritti)) {

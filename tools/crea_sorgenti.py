@@ -4,9 +4,11 @@ costruzione degli stessi file.
 
 Uso: crea_sorgenti.py PROGETTO ARCHIVIO
 
-I file sono quelli che la costruzione ha davanti: in un clone di git quelli che git conosce e
-quelli nuovi non ignorati (su un commit pulito, gli stessi di git archive), presi dalla
-cartella; fuori da git tutta la cartella, tranne le costruzioni, node_modules e .git. Nel
+I file sono quelli che git conosce (su un commit pulito, gli stessi di git archive), presi
+dalla cartella, cosi' l'archivio e' dei sorgenti di questa costruzione; quelli che git non
+conosce restano fuori, e un avviso li nomina su una riga. Fuori da git tutta la cartella
+tranne le costruzioni, node_modules, i file e le cartelle nascosti (.env, .git), i file di
+scambio degli editor, i core dump e quello che non e' un file (FIFO, dispositivi, socket). Nel
 .tar.gz stanno sotto una cartella che ha il nome dell'archivio senza .tar.gz. Date, utenti e
 permessi sono fissi (la data e' SOURCE_DATE_EPOCH, o quella dell'ultimo commit, o zero);
 l'archivio si riscrive solo se cambia, cosi' quello che ne dipende non si rifa' per niente.
@@ -14,11 +16,15 @@ l'archivio si riscrive solo se cambia, cosi' quello che ne dipende non si rifa' 
 import gzip
 import io
 import os
+import re
+import stat
 import subprocess
 import sys
 import tarfile
 
-FUORI_DA_GIT = ("build", "obj-", "node_modules", ".git")
+FUORI_DA_GIT = ("build", "obj-", "node_modules", ".")
+# I file di scambio e di riserva degli editor, i core dump.
+DA_NON_PUBBLICARE = re.compile(r"\..*\.sw[a-p]$|.*~$|\.#.*|#.*#$|core(\.\d+)?$|vgcore\.\d+$")
 
 
 def in_git(progetto):
@@ -28,21 +34,37 @@ def in_git(progetto):
     return esito.returncode == 0 and os.path.samefile(esito.stdout.strip(), progetto)
 
 
+def git_ls_files(progetto, *scelte):
+    """Restituisce i nomi (str, anche quelli che non sono UTF-8) che `git ls-files` elenca."""
+    elenco = subprocess.run(["git", "-C", progetto, "ls-files", "-z", *scelte], check=True, capture_output=True).stdout
+    return {os.fsdecode(n) for n in elenco.split(b"\0") if n}
+
+
+def pubblicabile(percorso):
+    """Vero se `percorso` e' un file o un collegamento simbolico: mai una FIFO (che aprirla
+    fermerebbe la costruzione), un dispositivo, un socket o una cartella."""
+    try:
+        modo = os.lstat(percorso).st_mode
+    except OSError:
+        return False  # cancellato e non ancora tolto da git: non fa parte di questa costruzione
+    return stat.S_ISREG(modo) or stat.S_ISLNK(modo)
+
+
 def file_del_progetto(progetto, git):
-    """Restituisce i percorsi relativi dei file dei sorgenti, in ordine."""
+    """Restituisce i percorsi relativi dei file dei sorgenti, in ordine, e quelli lasciati
+    fuori di cui avvisare."""
     if git:
-        elenco = subprocess.run(["git", "-C", progetto, "ls-files", "-z", "--cached", "--others",
-                                 "--exclude-standard"],
-                                check=True, capture_output=True).stdout
-        nomi = {n.decode() for n in elenco.split(b"\0") if n}
-        # Un file cancellato e non ancora tolto da git non fa parte di questa costruzione.
-        return sorted(n for n in nomi if os.path.lexists(os.path.join(progetto, n)))
+        nomi = git_ls_files(progetto, "--cached")
+        ignoti = sorted(git_ls_files(progetto, "--others", "--exclude-standard") - nomi)
+        return sorted(n for n in nomi if pubblicabile(os.path.join(progetto, n))), ignoti
     nomi = []
     for cartella, sottocartelle, file in os.walk(progetto):
         sottocartelle[:] = sorted(c for c in sottocartelle if not c.startswith(FUORI_DA_GIT))
         relativa = os.path.relpath(cartella, progetto)
-        nomi += [os.path.normpath(os.path.join(relativa, f)) for f in file]
-    return sorted(nomi)
+        nomi += [os.path.normpath(os.path.join(relativa, f)) for f in file
+                 if not f.startswith(".") and not DA_NON_PUBBLICARE.fullmatch(f) and
+                 pubblicabile(os.path.join(cartella, f))]
+    return sorted(nomi), []
 
 
 def data_dei_sorgenti(progetto, git):
@@ -58,12 +80,16 @@ def data_dei_sorgenti(progetto, git):
 
 
 def archivio(progetto, radice):
-    """Restituisce i byte del .tar.gz dei sorgenti di `progetto`, sotto `radice`/."""
+    """Restituisce i byte del .tar.gz dei sorgenti di `progetto`, sotto `radice`/, e i file
+    lasciati fuori di cui avvisare."""
     git = in_git(progetto)
     data = data_dei_sorgenti(progetto, git)
+    nomi, ignoti = file_del_progetto(progetto, git)
     tar = io.BytesIO()
-    with tarfile.open(fileobj=tar, mode="w", format=tarfile.PAX_FORMAT) as uscita:
-        for nome in file_del_progetto(progetto, git):
+    # Un nome che non e' UTF-8 passa com'e' (surrogateescape), byte per byte.
+    with tarfile.open(fileobj=tar, mode="w", format=tarfile.PAX_FORMAT, encoding="utf-8",
+                      errors="surrogateescape") as uscita:
+        for nome in nomi:
             percorso = os.path.join(progetto, nome)
             info = tarfile.TarInfo(radice + "/" + nome)
             info.mtime = data
@@ -78,7 +104,7 @@ def archivio(progetto, radice):
             info.size = len(dati)
             info.mode = 0o755 if os.stat(percorso).st_mode & 0o100 else 0o644
             uscita.addfile(info, io.BytesIO(dati))
-    return gzip.compress(tar.getvalue(), compresslevel=9, mtime=0)
+    return gzip.compress(tar.getvalue(), compresslevel=9, mtime=0), ignoti
 
 
 def main(argomenti):
@@ -86,7 +112,11 @@ def main(argomenti):
         sys.exit(__doc__)
     progetto, uscita = os.path.abspath(argomenti[0]), argomenti[1]
     radice = os.path.basename(uscita).removesuffix(".tar.gz")
-    dati = archivio(progetto, radice)
+    dati, ignoti = archivio(progetto, radice)
+    if ignoti:
+        nomi = ", ".join(n.encode("utf-8", "backslashreplace").decode() for n in ignoti)
+        print(f"avviso: fuori dall'archivio dei sorgenti perche' git non li conosce: {nomi}",
+              file=sys.stderr)
     try:
         with open(uscita, "rb") as f:
             if f.read() == dati:

@@ -21,6 +21,24 @@
   const modiIniziali = '\x18\x1b]8;;\x1b\\\x1b[?1047l\x1b[!p\x1b[0m\x1b(B\x1b)B\x0f\x1b[?25h\x1b[?7h' +
     '\x1b[?5l\x1b[?2004l\x1b[?9l\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1004l\x1b[?1005l' +
     '\x1b[?1006l\x1b[?1015l';
+  // Le risposte che xterm.js manda come se fossero tasti quando il programma ha acceso un modo
+  // o fatto una domanda (una parola del giocatore puo' farlo): il fuoco (ESC [ I, ESC [ O), il
+  // mouse (X10, SGR, urxvt), le risposte a DA, DSR, DECRQM e alle domande sulla finestra, le
+  // stringhe DCS, OSC, SOS, PM e APC. Nessun giocatore le preme: non sono tasti.
+  const rapporti = new RegExp([
+    String.raw`\x1b\[[IO]`,  // il fuoco
+    String.raw`\x1b\[M[\s\S]{3}`, String.raw`\x1b\[<\d+;\d+;\d+[Mm]`, String.raw`\x1b\[\d+;\d+;\d+M`,  // il mouse
+    String.raw`\x1b\[[?>=][\d;]*c`, String.raw`\x1b\[\??[\d;]*[nR]`, String.raw`\x1b\[\??[\d;]*\$y`,
+    String.raw`\x1b\[[\d;]*t`,
+    String.raw`\x1b[P\]X^_][\s\S]*?(?:\x07|\x1b\\)`,
+  ].join('|'), 'g');
+  // Le sequenze di escape complete (CSI, SS3, le stringhe, ESC con un carattere): frecce, tasti
+  // funzione, Alt con un tasto, i delimitatori dell'incolla. Una riga di un terminale non le
+  // usa; il testo intorno resta.
+  const sequenze = new RegExp([
+    String.raw`\x1b\[[0-?]*[ -/]*[@-~]`, String.raw`\x1bO[\s\S]`,
+    String.raw`\x1b[P\]X^_][\s\S]*?(?:\x07|\x1b\\)`, String.raw`\x1b[ -~]`,
+  ].join('|'), 'g');
   // Le parole distribuite con il gioco, compresse dentro la pagina.
   const distribuite = () => new Response(decompresso(incorporati('vocabolario'))).arrayBuffer()
     .then((byte) => new Uint8Array(byte));
@@ -265,12 +283,7 @@
 
   // La disciplina di linea: i caratteri si vedono e si correggono, Invio manda la riga.
   function scritti(e, dati) {
-    // I delimitatori dell'incolla (se una parola del giocatore ha acceso il modo) non sono
-    // testo; quello che c'e' fra loro si'.
-    dati = dati.replace(/\x1b\[20[01]~/g, '');
-    if (dati.startsWith('\x1b')) {
-      return;  // frecce e tasti funzione: una riga di un terminale non li usa
-    }
+    dati = dati.replace(sequenze, '');
     let eco = '';
     for (const c of dati) {
       if (c === '\r' || c === '\n') {
@@ -338,6 +351,10 @@
   }
 
   function tastiPremuti(dati) {
+    dati = dati.replace(rapporti, '');
+    if (dati === '') {
+      return;
+    }
     sveglia();
     const e = esecuzione;
     if (e === null) {

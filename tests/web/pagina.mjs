@@ -270,6 +270,11 @@ const casiDellaDisciplina = [
   { nome: 'tabulazione_e_backspace', tasti: ['\t', '\x7f'], richieste: 1, stessaColonna: true },
   // L'incolla delimitato (se una parola lo accende): i delimitatori non sono testo.
   { nome: 'incolla_delimitato', tasti: ['\x1b[200~e\r\x1b[201~'], richieste: 2, ultima: /inserite:$/, giocata: 'e' },
+  // Un incolla che comincia con una sequenza di escape tiene il suo testo.
+  { nome: 'incolla_che_comincia_con_esc', tasti: ['\x1b[Ae\r'], richieste: 2, ultima: /inserite:$/, giocata: 'e' },
+  // I rapporti del fuoco e del mouse nel mezzo di una riga non sono testo.
+  { nome: 'rapporti_nella_riga', tasti: ['\x1b[O\x1b[<0;3;4Me\x1b[<0;3;4m\x1b[I\r'], richieste: 2, ultima: /inserite:$/,
+    giocata: 'e' },
 ];
 
 const prove = {
@@ -491,6 +496,55 @@ const prove = {
       }
       return p;
     } finally {
+      vuoto.butta();
+    }
+  },
+
+  // Una parola accende i rapporti del fuoco e del mouse: quelli che xterm.js manda poi non sono
+  // tasti, ne' a "Premere un tasto" ne' a programma finito (che non ricomincia).
+  async rapportiNonSonoTasti() {
+    const accende = fileDiParole('accende.txt', '\x1b[?1004h\x1b[?1000h\x1b[?1006h\n');
+    const vuoto = fileDiParole('vuote.txt', ' \n');
+    try {
+      const p = await apri();
+      await scegliParole(p, accende.percorso);
+      await premi(p, '\x03');
+      await aspettaFine(p);
+      await p.click('#ricomincia');
+      await giocaNellaPagina(p, ['a\r', 'b\r', 'd\r', 'e\r', 'f\r', 'g\r', 'i\r', 'j\r']);
+      await aspetta(p, (r) => r.some((riga) => riga.endsWith('Ancora?')), 'la domanda "Ancora?"');
+      await scegliParole(p, vuoto.percorso);
+      await p.focus('.xterm-helper-textarea');
+      await premi(p, 's\r');
+      await aspetta(p, (r) => r.some((riga) => riga.endsWith('continuare . . .')), 'la richiesta del tasto');
+      const rapporti = async () => {
+        await p.evaluate(() => document.activeElement.blur());
+        await p.focus('.xterm-helper-textarea');
+        const schermo = await p.$('.xterm-screen');
+        await schermo.click({ offset: { x: 20, y: 20 } });
+        await new Promise((r) => setTimeout(r, 500));
+      };
+      const visti = [];
+      await p.exposeFunction('datiVisti', (d) => visti.push(d));
+      await p.evaluate(() => window.terminale.onData((d) => window.datiVisti(d)));
+      await rapporti();
+      if (!visti.some((d) => d.includes('\x1b[I')) || !visti.some((d) => d.includes('\x1b[<'))) {
+        throw new Error(`xterm.js non ha mandato i rapporti: ${JSON.stringify(visti)}`);
+      }
+      if (await statoDellaPagina(p) !== null) {
+        throw new Error('un rapporto ha chiuso "Premere un tasto"');
+      }
+      await premi(p, 'q');
+      if (await aspettaFine(p) !== 1) {
+        throw new Error('il tasto non ha chiuso il programma con stato 1');
+      }
+      await rapporti();
+      if (await statoDellaPagina(p) !== '1') {
+        throw new Error('un rapporto ha fatto ricominciare il programma finito');
+      }
+      return p;
+    } finally {
+      accende.butta();
       vuoto.butta();
     }
   },

@@ -36,7 +36,7 @@ endforeach()
 # un sito statico di prova, in Chromium; il file unico anche in Firefox ESR.
 foreach(prova partiteComeNelTerminale fineIngressoERiavvio ctrlCERicomincia
               dizionarioDelGiocatore telefono lettoreDiSchermo dimensioniEIntestazione
-              disciplinaDiLinea attesaDelTasto paroleAMetaPartita licenze copiaEIncolla
+              disciplinaDiLinea attesaDelTasto rapportiNonSonoTasti paroleAMetaPartita licenze copiaEIncolla
               ogniAvvioDaCapo tabNonIntrappola rigaInVista iconaDentro uscitaCheAspetta
               aRiposo)
   add_test(NAME web.pagina.${prova}
@@ -56,8 +56,8 @@ foreach(prova partiteComeNelTerminale fineIngressoERiavvio ctrlCERicomincia
 endforeach()
 
 # Il sito come applicazione: manifesto e icone, installazione, gioco senza rete, un sito
-# ricostruito, i sorgenti.
-foreach(prova manifestoEIcone installabile senzaRete nuovaCostruzione sorgenti)
+# ricostruito, due copie sullo stesso host, i sorgenti.
+foreach(prova manifestoEIcone installabile senzaRete nuovaCostruzione dueCopie sorgenti)
   add_test(NAME web.sito.${prova}
            COMMAND "${IMPICCATO_NODE}" "${PROJECT_SOURCE_DIR}/tests/web/sito.mjs"
                    "${PROJECT_SOURCE_DIR}" "${CMAKE_BINARY_DIR}" "${prova}")

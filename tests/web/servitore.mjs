@@ -42,10 +42,20 @@ export async function servi(cartella) {
     processo.on('exit', (stato) => fallita(new Error(`http.server e' uscito con ${stato}: ${detto}`)));
   });
   let fermato = false;
+  const cartelle = [sottocartella];
   return {
     indirizzo: `http://127.0.0.1:${porta}/${sottocartella}/`,
     radice,
     richieste: () => [...richieste],
+    // Le richieste che non sono per una delle copie servite.
+    fuori: () => richieste.filter((r) => !cartelle.some((c) => r.split(' ')[1].startsWith(`/${c}/`))),
+    // Serve anche una copia di `altra` nella sottocartella `nome`, accanto alla prima; ne
+    // restituisce l'indirizzo.
+    accanto(nome, altra) {
+      cpSync(altra, join(cima, nome), { recursive: true });
+      cartelle.push(nome);
+      return `http://127.0.0.1:${porta}/${nome}/`;
+    },
     async ferma() {
       if (!fermato) {
         fermato = true;

@@ -11,7 +11,7 @@ import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, 
 import { tmpdir } from 'node:os';
 import { join, relative, resolve } from 'node:path';
 import puppeteer from 'puppeteer-core';
-import { servi, sottocartella } from './servitore.mjs';
+import { servi } from './servitore.mjs';
 
 const [sorgenti, cartellaWeb, ...scelte] = process.argv.slice(2).map((a, i) => (i < 2 ? resolve(a) : a));
 const sito = join(cartellaWeb, 'sito');
@@ -56,8 +56,7 @@ async function apri(cartella = sito) {
   aperte.push(p);
   await p.goto(servitore.indirizzo, { waitUntil: 'load' });
   p.problemi = async () => {
-    const fuori = servitore.richieste().filter((r) => !r.split(' ')[1].startsWith(`/${sottocartella}/`));
-    return problemi.concat(fuori.map((r) => `richiesta al servitore fuori dal sito: ${r}`),
+    return problemi.concat(servitore.fuori().map((r) => `richiesta al servitore fuori dal sito: ${r}`),
       (await p.evaluate(() => window.violazioniCsp ?? [])).map((v) => `violazione CSP: ${v}`));
   };
   return p;
@@ -122,6 +121,9 @@ function ricostruito(cambia) {
   }
   return { sito: join(cartella, 'uscita', 'sito'), butta: () => rmSync(cartella, { recursive: true, force: true }) };
 }
+
+// Il nome della costruzione di un sito, scritto nel suo lavoratore.
+const costruzioneDi = (cartella) => readFileSync(join(cartella, 'servizio.js'), 'utf8').match(/costruzione = "([^"]+)"/)[1];
 
 const prove = {
   // Il manifesto senza errori per Chromium, con quello che serve al telefono; le icone si
@@ -211,9 +213,8 @@ const prove = {
       await aspettaIlLavoratore(p);
       const costruzione = () => p.evaluate(() =>
         getComputedStyle(document.documentElement).getPropertyValue('--costruzione').trim());
-      const cacheDi = (cartella) => readFileSync(join(cartella, 'servizio.js'), 'utf8').match(/nomeCache = "([^"]+)"/)[1];
-      const vecchia = cacheDi(sito);
-      const nuova = cacheDi(nuovo.sito);
+      const vecchia = `${costruzioneDi(sito)} ${p.servitore.indirizzo}`;
+      const nuova = `${costruzioneDi(nuovo.sito)} ${p.servitore.indirizzo}`;
       if (vecchia === nuova || await costruzione() !== '') {
         throw new Error(`la cache non ha cambiato nome (${vecchia}), o la pagina e' gia' nuova`);
       }
@@ -237,6 +238,43 @@ const prove = {
       await aspettaSulloSchermo(p, (t) => richieste(t) >= 1, 'la richiesta della pagina nuova');
     } finally {
       nuovo.butta();
+    }
+  },
+
+  // Due copie del sito in due cartelle dello stesso host, di due costruzioni: ognuna ha la sua
+  // cache, e il lavoratore della seconda toglie solo le cache vecchie del suo sito (anche
+  // quelle di prima che il nome dicesse il sito). La prima gioca ancora senza rete.
+  async dueCopie() {
+    const altra = ricostruito((web) => writeFileSync(join(web, 'pagina.css'),
+      readFileSync(join(web, 'pagina.css'), 'utf8') + ':root { --costruzione: altra; }\n'));
+    try {
+      const p = await apri();
+      await aspettaIlLavoratore(p);
+      const indirizzoAltra = p.servitore.accanto('altra', altra.sito);
+      const origine = new URL(indirizzoAltra).origin;
+      await p.evaluate(async (vecchie) => {
+        for (const [nome, url] of vecchie) {
+          await (await caches.open(nome)).put(url, new Response('di prima'));
+        }
+      }, [['impiccato-0000000000000000', `${indirizzoAltra}index.html`],
+        ['impiccato-1111111111111111', `${origine}/terza/index.html`]]);
+      const q = await browser.newPage();
+      await q.goto(indirizzoAltra, { waitUntil: 'load' });
+      await aspettaIlLavoratore(q);
+      const attese = [`${costruzioneDi(sito)} ${p.servitore.indirizzo}`,
+        `${costruzioneDi(altra.sito)} ${indirizzoAltra}`, 'impiccato-1111111111111111'].sort();
+      const cache = (await q.evaluate(() => caches.keys())).sort();
+      await q.close();
+      if (cache.join('\n') !== attese.join('\n')) {
+        throw new Error(`le cache dopo la seconda copia:\n${cache.join('\n')}\nattese:\n${attese.join('\n')}`);
+      }
+      await p.servitore.ferma();
+      await p.setOfflineMode(true);
+      await p.reload({ waitUntil: 'load' });
+      await aspettaSulloSchermo(p, (t) => richieste(t) === 1, 'la prima richiesta della prima copia senza rete');
+      await p.setOfflineMode(false);
+    } finally {
+      altra.butta();
     }
   },
 
@@ -280,7 +318,7 @@ const prove = {
         }
       };
       percorri(radice);
-      const git = spawnSync('git', ['-C', sorgenti, 'ls-files', '--cached', '--others', '--exclude-standard'],
+      const git = spawnSync('git', ['-C', sorgenti, 'ls-files', '--cached'],
         { encoding: 'utf8' });
       const attesi = git.status === 0
         ? git.stdout.split('\n').filter((f) => f && existsSync(join(sorgenti, f))).sort() : estratti;
