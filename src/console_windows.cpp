@@ -64,8 +64,7 @@ void scarta_fino_al_silenzio(HANDLE ingresso)
 {
     const ULONGLONG al_massimo = GetTickCount64() + 2000;
     std::array<INPUT_RECORD, 64> buttati{};
-    while (GetTickCount64() < al_massimo &&
-           WaitForSingleObject(ingresso, 100) == WAIT_OBJECT_0) {
+    while (GetTickCount64() < al_massimo && WaitForSingleObject(ingresso, 100) == WAIT_OBJECT_0) {
         DWORD letti = 0;
         if (ReadConsoleInputW(ingresso, buttati.data(), static_cast<DWORD>(buttati.size()),
                               &letti) == 0) {

@@ -311,9 +311,9 @@ void scarta_fino_al_silenzio(const segnali_gestiti& gestiti)
 // aspettare (terminale perso, ingresso finito, un errore).
 void aspetta_il_tasto(const segnali_gestiti& gestiti)
 {
-    bool preso = false;       // le impostazioni di prima sono in `originale`
-    bool primo = true;        // la prima volta si scartano i tasti premuti prima
-    bool ricontrolla = true;  // dopo un segnale il modo grezzo si rimette
+    bool preso = false;                       // le impostazioni di prima sono in `originale`
+    bool primo = true;                        // la prima volta si scartano i tasti premuti prima
+    bool ricontrolla = true;                  // dopo un segnale il modo grezzo si rimette
     auto prossimo_arresto = orologio::now();  // in sottofondo, quando fermarsi di nuovo
     while (true) {
         const possesso di_chi = di_chi_e();

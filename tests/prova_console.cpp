@@ -148,12 +148,12 @@ int wmain(int argc, wchar_t** argv)
         // (void (*)() e' il tipo di funzione generico: la conversione passa da li'.)
         const auto routine = reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void (*)()>(
             GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "CtrlRoutine")));
-        HANDLE thread =
-            routine == nullptr
-                ? nullptr
-                : CreateRemoteThread(gioco.hProcess, nullptr, 0, routine,
-                                     reinterpret_cast<LPVOID>(static_cast<ULONG_PTR>(CTRL_BREAK_EVENT)),
-                                     0, nullptr);
+        HANDLE thread = routine == nullptr
+                            ? nullptr
+                            : CreateRemoteThread(gioco.hProcess, nullptr, 0, routine,
+                                                 reinterpret_cast<LPVOID>(
+                                                     static_cast<ULONG_PTR>(CTRL_BREAK_EVENT)),
+                                                 0, nullptr);
         if (thread == nullptr) {
             return fallisce(caso.c_str(), "Ctrl-Break non mandato", gioco.hProcess);
         }
