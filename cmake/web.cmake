@@ -55,6 +55,8 @@ add_custom_target(sorgenti
 # lavoratore del servizio.
 find_program(IMPICCATO_RSVG rsvg-convert REQUIRED)
 set(xterm "${PROJECT_SOURCE_DIR}/node_modules/@xterm")
+# Tutti i file di web/: il modello, gli stili, i moduli dello script, il lavoratore.
+file(GLOB file_della_pagina CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/web/*")
 add_custom_command(
   OUTPUT impiccato.html sito/index.html
   COMMAND "${CMAKE_COMMAND}" -E env "RSVG_CONVERT=${IMPICCATO_RSVG}" "${IMPICCATO_NODE}"
@@ -62,9 +64,7 @@ add_custom_command(
           "$<TARGET_FILE_DIR:impiccato>" "${archivio_sorgenti}" .
   DEPENDS impiccato sorgenti "${CMAKE_CURRENT_BINARY_DIR}/${archivio_sorgenti}"
           "${PROJECT_SOURCE_DIR}/tools/crea_pagina.mjs"
-          "${PROJECT_SOURCE_DIR}/web/pagina.html" "${PROJECT_SOURCE_DIR}/web/pagina.js"
-          "${PROJECT_SOURCE_DIR}/web/pagina.css" "${PROJECT_SOURCE_DIR}/web/servizio.js"
-          "${PROJECT_SOURCE_DIR}/web/registra_servizio.js" "${PROJECT_SOURCE_DIR}/data/vocab_IT.diz"
+          ${file_della_pagina} "${PROJECT_SOURCE_DIR}/data/vocab_IT.diz"
           "${PROJECT_SOURCE_DIR}/data/impiccato.svg"
           "${PROJECT_SOURCE_DIR}/data/CREDITI.txt" "${PROJECT_SOURCE_DIR}/data/AVVISI_WEB.txt"
           "${PROJECT_SOURCE_DIR}/LICENSE"

@@ -54,11 +54,16 @@ const html = (t) => t.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g,
 const compresso = (byte) => gzipSync(byte, { level: 9 }).toString('base64');
 const impronta = (t) => `'sha256-${createHash('sha256').update(t, 'utf8').digest('base64')}'`;
 
+// Lo script della pagina: i suoi moduli, uno per compito, nella stessa funzione (nessun nome
+// globale, tranne quelli che la pagina mette apposta in window). Ognuno usa quelli di prima.
+const moduliDellaPagina = ['disciplina.js', 'uscita.js', 'ingresso.js', 'pagina.js'];
+const scriptDellaPagina = `'use strict';\n(() => {\n${moduliDellaPagina.map((m) => testo(sorgenti, 'web', m)).join('\n')}})();\n`;
+
 const script_ = {
   SCRIPT_XTERM: script(testo(xterm, 'xterm', 'lib', 'xterm.js')),
   SCRIPT_ADATTA: script(testo(xterm, 'addon-fit', 'lib', 'addon-fit.js')),
   SCRIPT_MODULO: script(testo(cartellaModulo, 'impiccato.js')),
-  SCRIPT_PAGINA: script(testo(sorgenti, 'web', 'pagina.js')),
+  SCRIPT_PAGINA: script(scriptDellaPagina),
 };
 const registrazione = script(testo(sorgenti, 'web', 'registra_servizio.js'));
 

@@ -1,517 +1,425 @@
-// La pagina di impiccato: il terminale xterm.js, la disciplina di linea di un terminale vero
-// (eco, Backspace, Invio, Ctrl-D, Ctrl-C, un tasto senza eco per "Premere un tasto") e il
-// gioco compilato in WebAssembly, avviato di nuovo a ogni "Ricomincia". I tasti del browser
-// restano del browser: Tab sposta il fuoco, Ctrl-C con una selezione copia, Ctrl-V incolla.
-// Questo script viene subito dopo il modulo e prima di xterm.js: il modulo si prepara mentre
-// il browser legge il resto della pagina, e il terminale si apre quando la pagina e' tutta letta.
-'use strict';
-(() => {
-  const codifica = new TextEncoder();
-  const statoPagina = document.getElementById('stato');
-  const pulsante = document.getElementById('ricomincia');
-  const sceltaDizionario = document.getElementById('dizionario');
-  const nomeParole = document.getElementById('parole');
-  const tornaAlleDistribuite = document.getElementById('distribuite');
-  const nomeDizionario = './vocab_IT.diz';
-  // I modi iniziali di un terminale appena aperto, per ogni programma nuovo: CAN interrompe una
-  // sequenza lasciata a meta', poi il collegamento OSC 8 chiuso, lo schermo normale, il reset
-  // morbido (attributi, cursore visibile, insieme di caratteri), niente incolla delimitato,
-  // niente mouse, niente video inverso (non ?6l: porterebbe il cursore in cima). Il testo di
-  // prima resta nello storico.
-  const modiIniziali = '\x18\x1b]8;;\x1b\\\x1b[?1047l\x1b[!p\x1b[0m\x1b(B\x1b)B\x0f\x1b[?25h\x1b[?7h' +
-    '\x1b[?5l\x1b[?2004l\x1b[?9l\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1004l\x1b[?1005l' +
-    '\x1b[?1006l\x1b[?1015l';
-  // Le risposte che xterm.js manda come se fossero tasti quando il programma ha acceso un modo
-  // o fatto una domanda (una parola del giocatore puo' farlo): il fuoco (ESC [ I, ESC [ O), il
-  // mouse (X10, SGR, urxvt), le risposte a DA, DSR, DECRQM e alle domande sulla finestra, le
-  // stringhe DCS, OSC, SOS, PM e APC. Nessun giocatore le preme: non sono tasti.
-  const rapporti = new RegExp([
-    String.raw`\x1b\[[IO]`,  // il fuoco
-    String.raw`\x1b\[M[\s\S]{3}`, String.raw`\x1b\[<\d+;\d+;\d+[Mm]`, String.raw`\x1b\[\d+;\d+;\d+M`,  // il mouse
-    String.raw`\x1b\[[?>=][\d;]*c`, String.raw`\x1b\[\??[\d;]*[nR]`, String.raw`\x1b\[\??[\d;]*\$y`,
-    String.raw`\x1b\[[\d;]*t`,
-    String.raw`\x1b[P\]X^_][\s\S]*?(?:\x07|\x1b\\)`,
-  ].join('|'), 'g');
-  // Le sequenze di escape complete (CSI, SS3, le stringhe, ESC con un carattere): frecce, tasti
-  // funzione, Alt con un tasto, i delimitatori dell'incolla. Una riga di un terminale non le
-  // usa; il testo intorno resta.
-  const sequenze = new RegExp([
-    String.raw`\x1b\[[0-?]*[ -/]*[@-~]`, String.raw`\x1bO[\s\S]`,
-    String.raw`\x1b[P\]X^_][\s\S]*?(?:\x07|\x1b\\)`, String.raw`\x1b[ -~]`,
-  ].join('|'), 'g');
-  // Le parole distribuite con il gioco, compresse dentro la pagina.
-  const distribuite = () => new Response(decompresso(incorporati('vocabolario'))).arrayBuffer()
-    .then((byte) => new Uint8Array(byte));
+// La pagina intorno al terminale: avvia il gioco compilato in WebAssembly (di nuovo a ogni
+// "Ricomincia"), gli passa le righe della disciplina di linea e i tasti di "Premere un tasto",
+// apre il terminale xterm.js e tiene i comandi della pagina. I tasti del browser restano del
+// browser: Tab sposta il fuoco, Ctrl-C con una selezione copia, Ctrl-V incolla.
+// La costruzione mette questo file dopo gli altri moduli della pagina, nella stessa funzione,
+// subito dopo il modulo e prima di xterm.js: il modulo si prepara mentre il browser legge il
+// resto della pagina, e il terminale si apre quando la pagina e' tutta letta.
+const codifica = new TextEncoder();
+const statoPagina = document.getElementById('stato');
+const pulsante = document.getElementById('ricomincia');
+const sceltaDizionario = document.getElementById('dizionario');
+const nomeParole = document.getElementById('parole');
+const tornaAlleDistribuite = document.getElementById('distribuite');
+const nomeDizionario = './vocab_IT.diz';
+// I modi iniziali di un terminale appena aperto, per ogni programma nuovo: CAN interrompe una
+// sequenza lasciata a meta', poi il collegamento OSC 8 chiuso, lo schermo normale, il reset
+// morbido (attributi, cursore visibile, insieme di caratteri), niente incolla delimitato,
+// niente mouse, niente video inverso (non ?6l: porterebbe il cursore in cima). Il testo di
+// prima resta nello storico.
+const modiIniziali = '\x18\x1b]8;;\x1b\\\x1b[?1047l\x1b[!p\x1b[0m\x1b(B\x1b)B\x0f\x1b[?25h\x1b[?7h' +
+  '\x1b[?5l\x1b[?2004l\x1b[?9l\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1004l\x1b[?1005l' +
+  '\x1b[?1006l\x1b[?1015l';
+// Le parole distribuite con il gioco, compresse dentro la pagina.
+const distribuite = () => new Response(decompresso(incorporati('vocabolario'))).arrayBuffer()
+  .then((byte) => new Uint8Array(byte));
 
-  // Restituisce i byte scritti in base64 dentro un elemento della pagina.
-  function incorporati(id) {
-    const base64 = document.getElementById(id).textContent.trim();
-    if (Uint8Array.fromBase64) {
-      return Uint8Array.fromBase64(base64);
-    }
-    const testo = atob(base64);
-    const byte = new Uint8Array(testo.length);
-    for (let i = 0; i < testo.length; i++) {
-      byte[i] = testo.charCodeAt(i);
-    }
-    return byte;
+// Restituisce i byte scritti in base64 dentro un elemento della pagina.
+function incorporati(id) {
+  const base64 = document.getElementById(id).textContent.trim();
+  if (Uint8Array.fromBase64) {
+    return Uint8Array.fromBase64(base64);
   }
-
-  // Restituisce il flusso dei byte decompressi di un gzip, dal decompressore del browser.
-  function decompresso(byte) {
-    return new Blob([byte]).stream().pipeThrough(new DecompressionStream('gzip'));
+  const testo = atob(base64);
+  const byte = new Uint8Array(testo.length);
+  for (let i = 0; i < testo.length; i++) {
+    byte[i] = testo.charCodeAt(i);
   }
+  return byte;
+}
 
-  const moduloCompilato = WebAssembly.compileStreaming(new Response(
-    decompresso(incorporati('modulo-wasm')), { headers: { 'Content-Type': 'application/wasm' } }));
-  // Le parole della prossima partita: quelle distribuite o quelle scelte dal giocatore (null se
-  // il file scelto non si e' potuto leggere: il gioco dira' che non c'e').
-  let dizionario = distribuite();
-  // Il nome delle parole scelte dal giocatore (null: quelle del gioco), e se il programma in
-  // corso non ha ancora estratto una parola da quelle.
-  let paroleScelte = null;
-  let daEstrarre = false;
+// Restituisce il flusso dei byte decompressi di un gzip, dal decompressore del browser.
+function decompresso(byte) {
+  return new Blob([byte]).stream().pipeThrough(new DecompressionStream('gzip'));
+}
 
-  let terminale = null;
-  // Il programma in corso (null quando e' finito) e quello gia' pronto per il prossimo avvio.
-  let esecuzione = null;
-  let prossima = null;
+const moduloCompilato = WebAssembly.compileStreaming(new Response(
+  decompresso(incorporati('modulo-wasm')), { headers: { 'Content-Type': 'application/wasm' } }));
+// Le parole della prossima partita: quelle distribuite o quelle scelte dal giocatore (null se
+// il file scelto non si e' potuto leggere: il gioco dira' che non c'e').
+let dizionario = distribuite();
+// Il nome delle parole scelte dal giocatore (null: quelle del gioco), e se il programma in
+// corso non ha ancora estratto una parola da quelle.
+let paroleScelte = null;
+let daEstrarre = false;
 
-  function diStato(testo) {
-    statoPagina.textContent = testo;
+let terminale = null;
+// Il programma in corso (null quando e' finito) e quello gia' pronto per il prossimo avvio.
+let esecuzione = null;
+let prossima = null;
+
+function diStato(testo) {
+  statoPagina.textContent = testo;
+}
+
+// Il programma e' finito con `stato`: lo dice fuori dal terminale e offre un nuovo avvio.
+function finito(stato, come) {
+  esecuzione = null;
+  diStato(`${come} (stato d'uscita ${stato}). Premi un tasto o «Ricomincia» per giocare ancora.`);
+  document.body.dataset.stato = String(stato);
+  pulsante.hidden = false;
+}
+
+// Manda al gioco una riga (o la fine dell'ingresso, null) e sveglia la sua lettura.
+function manda(e, riga) {
+  e.pronte.push(riga === null ? null : codifica.encode(riga));
+  if (e.sveglia) {
+    const sveglia = e.sveglia;
+    e.sveglia = null;
+    sveglia();
   }
+}
 
-  // Il programma e' finito con `stato`: lo dice fuori dal terminale e offre un nuovo avvio.
-  function finito(stato, come) {
-    esecuzione = null;
-    diStato(`${come} (stato d'uscita ${stato}). Premi un tasto o «Ricomincia» per giocare ancora.`);
-    document.body.dataset.stato = String(stato);
-    pulsante.hidden = false;
+// Tutto quello che va al terminale passa dalla coda dell'uscita (aperta con il terminale).
+let coda = null;
+const mostra = (dati, fatto = null) => coda.mostra(dati, fatto);
+
+// Raccoglie i byte scritti dal gioco; vero se e' il momento di aspettare il terminale.
+function raccogli(e, byte) {
+  if (esecuzione !== e) {
+    return true;  // un programma interrotto si ferma alla sua prossima attesa, per sempre
   }
+  e.uscita.push(byte);
+  e.raccolti += byte.length;
+  return e.raccolti >= blocco;
+}
 
-  // Manda al gioco una riga (o la fine dell'ingresso, null) e sveglia la sua lettura.
-  function manda(e, riga) {
-    e.pronte.push(riga === null ? null : codifica.encode(riga));
-    if (e.sveglia) {
-      const sveglia = e.sveglia;
-      e.sveglia = null;
-      sveglia();
-    }
+// Manda al terminale quello che il gioco ha scritto finora.
+function svuota(e) {
+  if (esecuzione !== e || e.raccolti === 0) {
+    return;
   }
-
-  // L'uscita del gioco va al terminale a blocchi, non una riga alla volta, e il gioco aspetta
-  // quando il terminale e' indietro (il controllo di flusso della guida di xterm.js): niente si
-  // perde, e dietro un Ctrl-C non resta una coda di secondi da mostrare.
-  const blocco = 64 * 1024;
-
-  // Tutto quello che va al terminale (l'eco e l'uscita del gioco) passa da questa coda, in
-  // ordine, con meno di tre blocchi alla volta nelle mani di xterm.js: Ctrl-C butta quello che
-  // aspetta ancora (come un terminale vero) e si vede subito, anche dopo un incolla enorme.
-  const coda = [];
-  let inVolo = 0;
-
-  // Mette in coda `dati` (testo o byte); `fatto`, se c'e', quando il terminale li ha mostrati.
-  function mostra(dati, fatto = null) {
-    coda.push({ dati, fatto });
-    spingi();
+  const tutto = new Uint8Array(e.raccolti);
+  let da = 0;
+  for (const pezzo of e.uscita) {
+    tutto.set(pezzo, da);
+    da += pezzo.length;
   }
-
-  function spingi() {
-    while (inVolo < blocco && coda.length > 0) {
-      const pezzo = coda[0];
-      let dati = pezzo.dati;
-      let fatto = pezzo.fatto;
-      // Un pezzo di poco piu' lungo di un blocco va tutto insieme: un resto di pochi byte
-      // costerebbe al terminale un giro intero.
-      if (dati.length > 2 * blocco) {
-        pezzo.dati = dati.slice(blocco);
-        dati = dati.slice(0, blocco);
-        fatto = null;
-      } else {
-        coda.shift();
-      }
-      inVolo += dati.length;
-      terminale.write(dati, () => {
-        inVolo -= dati.length;
-        fatto?.();
-        spingi();
-      });
-    }
-  }
-
-  // Butta quello che non e' ancora arrivato al terminale.
-  function buttaLaCoda() {
-    coda.length = 0;
-  }
-
-  // Raccoglie i byte scritti dal gioco; vero se e' il momento di aspettare il terminale.
-  function raccogli(e, byte) {
-    if (esecuzione !== e) {
-      return true;  // un programma interrotto si ferma alla sua prossima attesa, per sempre
-    }
-    e.uscita.push(byte);
-    e.raccolti += byte.length;
-    return e.raccolti >= blocco;
-  }
-
-  // Manda al terminale quello che il gioco ha scritto finora.
-  function svuota(e) {
-    if (esecuzione !== e || e.raccolti === 0) {
-      return;
-    }
-    const tutto = new Uint8Array(e.raccolti);
-    let da = 0;
-    for (const pezzo of e.uscita) {
-      tutto.set(pezzo, da);
-      da += pezzo.length;
-    }
-    e.uscita = [];
-    e.raccolti = 0;
-    mostra(tutto);
-    if (daEstrarre && new TextDecoder('latin1').decode(tutto).includes("La parola e' di ")) {
-      daEstrarre = false;
-      diStato('In gioco.');
-    }
-  }
-
-  // Il gioco aspetta che il terminale abbia disegnato quello che ha gia' ricevuto. Un programma
-  // interrotto non riparte piu': la sua attesa non finisce.
-  function aspettaTerminale(e) {
-    svuota(e);
-    return new Promise((fatto) => {
-      if (esecuzione === e) {
-        mostra('', fatto);
-      }
-    });
-  }
-
-  // La lettura del gioco: copia nella memoria del modulo la prossima riga mandata, al piu'
-  // `quanti` byte, e ne restituisce il numero; 0 alla fine dell'ingresso.
-  async function leggi(e, dove, quanti) {
-    svuota(e);
-    while (e.pronte.length === 0) {
-      await new Promise((sveglia) => {
-        e.sveglia = sveglia;
-      });
-    }
-    const riga = e.pronte[0];
-    if (riga === null) {
-      e.pronte.shift();
-      return 0;
-    }
-    const n = Math.min(quanti, riga.length);
-    e.modulo.HEAPU8.set(riga.subarray(0, n), dove);
-    if (n === riga.length) {
-      e.pronte.shift();
-    } else {
-      e.pronte[0] = riga.subarray(n);
-    }
-    return n;
-  }
-
-  // "Premere un tasto": quello che era gia' stato scritto si scarta, il tasto non si vede.
-  function aspettaTasto(e) {
-    svuota(e);
-    e.riga = [];
-    e.pronte = [];
-    return new Promise((premuto) => {
-      e.tasto = premuto;
-    });
-  }
-
-  // Prepara un programma nuovo: un'istanza del modulo tutta sua, con la memoria e i file di
-  // un processo appena avviato e le parole che valgono adesso.
-  function prepara() {
-    const e = { riga: [], colonna: 0, pronte: [], sveglia: null, tasto: null, modulo: null, uscita: [],
-      raccolti: 0 };
-    e.parole = dizionario;
-    e.pronto = moduloCompilato.then((compilato) => Impiccato({
-      // Il modulo e' gia' compilato: l'istanza si crea subito, senza un altro giro d'attesa.
-      instantiateWasm(importazioni, ricevi) {
-        const istanza = new WebAssembly.Instance(compilato, importazioni);
-        ricevi(istanza);
-        return istanza.exports;
-      },
-      print: () => {},
-      printErr: () => {},
-      leggi: (dove, quanti) => leggi(e, dove, quanti),
-      scrivi: (byte) => raccogli(e, byte),
-      aspettaTerminale: () => aspettaTerminale(e),
-      aspettaTasto: () => aspettaTasto(e),
-    }));
-    return e;
-  }
-
-  // Avvia il programma dalla sua prima riga.
-  async function avvia() {
-    const e = prossima ?? prepara();
-    prossima = null;
-    esecuzione = e;
-    pulsante.hidden = true;
-    delete document.body.dataset.stato;
-    diStato('In gioco.');
+  e.uscita = [];
+  e.raccolti = 0;
+  mostra(tutto);
+  if (daEstrarre && new TextDecoder('latin1').decode(tutto).includes("La parola e' di ")) {
     daEstrarre = false;
-    mostra(modiIniziali);
-    if (terminale.buffer.active.cursorX !== 0) {
-      mostra('\r\n');
+    diStato('In gioco.');
+  }
+}
+
+// Il gioco aspetta che il terminale abbia disegnato quello che ha gia' ricevuto. Un programma
+// interrotto non riparte piu': la sua attesa non finisce.
+function aspettaTerminale(e) {
+  svuota(e);
+  return new Promise((fatto) => {
+    if (esecuzione === e) {
+      mostra('', fatto);
     }
-    // Le parole arrivano nel file system del modulo appena prima di giocare: il modulo non le
-    // aspetta per prepararsi.
-    const [modulo, parole] = await Promise.all([e.pronto, e.parole]);
-    if (esecuzione !== e) {
-      return;
+  });
+}
+
+// La lettura del gioco: copia nella memoria del modulo la prossima riga mandata, al piu'
+// `quanti` byte, e ne restituisce il numero; 0 alla fine dell'ingresso.
+async function leggi(e, dove, quanti) {
+  svuota(e);
+  while (e.pronte.length === 0) {
+    await new Promise((sveglia) => {
+      e.sveglia = sveglia;
+    });
+  }
+  const riga = e.pronte[0];
+  if (riga === null) {
+    e.pronte.shift();
+    return 0;
+  }
+  const n = Math.min(quanti, riga.length);
+  e.modulo.HEAPU8.set(riga.subarray(0, n), dove);
+  if (n === riga.length) {
+    e.pronte.shift();
+  } else {
+    e.pronte[0] = riga.subarray(n);
+  }
+  return n;
+}
+
+// "Premere un tasto": quello che era gia' stato scritto si scarta, il tasto non si vede.
+function aspettaTasto(e) {
+  svuota(e);
+  e.riga = rigaNuova();
+  e.pronte = [];
+  return new Promise((premuto) => {
+    e.tasto = premuto;
+  });
+}
+
+// Prepara un programma nuovo: un'istanza del modulo tutta sua, con la memoria e i file di
+// un processo appena avviato e le parole che valgono adesso.
+function prepara() {
+  const e = { riga: rigaNuova(), pronte: [], sveglia: null, tasto: null, modulo: null, uscita: [],
+    raccolti: 0 };
+  e.parole = dizionario;
+  e.pronto = moduloCompilato.then((compilato) => Impiccato({
+    // Il modulo e' gia' compilato: l'istanza si crea subito, senza un altro giro d'attesa.
+    instantiateWasm(importazioni, ricevi) {
+      const istanza = new WebAssembly.Instance(compilato, importazioni);
+      ricevi(istanza);
+      return istanza.exports;
+    },
+    print: () => {},
+    printErr: () => {},
+    leggi: (dove, quanti) => leggi(e, dove, quanti),
+    scrivi: (byte) => raccogli(e, byte),
+    aspettaTerminale: () => aspettaTerminale(e),
+    aspettaTasto: () => aspettaTasto(e),
+  }));
+  return e;
+}
+
+// Avvia il programma dalla sua prima riga.
+async function avvia() {
+  const e = prossima ?? prepara();
+  prossima = null;
+  esecuzione = e;
+  pulsante.hidden = true;
+  delete document.body.dataset.stato;
+  diStato('In gioco.');
+  daEstrarre = false;
+  mostra(modiIniziali);
+  if (terminale.buffer.active.cursorX !== 0) {
+    mostra('\r\n');
+  }
+  // Le parole arrivano nel file system del modulo appena prima di giocare: il modulo non le
+  // aspetta per prepararsi.
+  const [modulo, parole] = await Promise.all([e.pronto, e.parole]);
+  if (esecuzione !== e) {
+    return;
+  }
+  e.modulo = modulo;
+  if (parole !== null) {
+    modulo.FS.writeFile(nomeDizionario, parole);
+  }
+  const stato = await e.modulo.ccall('gioca_nella_pagina', 'number', [], [], { async: true });
+  svuota(e);
+  if (esecuzione === e) {
+    finito(stato, stato === 0 ? 'Il gioco è finito' : 'Il gioco è finito con un errore');
+  }
+}
+
+// Ctrl-C: come nel terminale il programma muore subito, senza finire quello che faceva.
+function interrompi(e) {
+  coda.butta();
+  mostra('^C');
+  if (esecuzione === e) {
+    finito(130, 'Interrotto con Ctrl-C');
+  }
+}
+
+// La disciplina di linea: i caratteri si vedono e si correggono, Invio manda la riga.
+function scritti(e, dati) {
+  for (const azione of disciplinaDiLinea(e.riga, dati, terminale.cols)) {
+    if (azione.eco !== undefined) {
+      mostra(azione.eco);
+    } else if (azione.inizio) {
+      iniziaRiga(e.riga);
+    } else if (azione.riga !== undefined) {
+      manda(e, azione.riga);
+    } else if (azione.fine) {
+      manda(e, null);
+    } else if (azione.interrompi) {
+      interrompi(e);
     }
-    e.modulo = modulo;
+  }
+}
+
+// Una riga nuova comincia dopo quello che il terminale ha ancora da scrivere: la sua colonna
+// iniziale si sa quando il terminale ci arriva (fino ad allora vale quella di adesso).
+function iniziaRiga(riga) {
+  riga.colonna = terminale.buffer.active.cursorX;
+  mostra('', () => {
+    riga.colonna = terminale.buffer.active.cursorX;
+  });
+}
+
+// Il cursore lampeggia solo per i primi 10 secondi dopo l'ultimo tasto: poi la pagina ferma
+// non lavora piu' (un cursore che lampeggia ridisegna il terminale due volte al secondo).
+let riposo = null;
+function sveglia() {
+  terminale.options.cursorBlink = true;
+  clearTimeout(riposo);
+  riposo = setTimeout(() => {
+    terminale.options.cursorBlink = false;
+  }, 10000);
+}
+
+function tastiPremuti(dati) {
+  dati = tastiDelGiocatore(dati);
+  if (dati === '') {
+    return;
+  }
+  sveglia();
+  const e = esecuzione;
+  if (e === null) {
+    avvia();
+  } else if (e.tasto) {
+    const premuto = e.tasto;
+    e.tasto = null;
+    premuto();
+  } else {
+    scritti(e, dati);
+  }
+}
+
+// Le parole del giocatore valgono dalla prossima estrazione, come un vocab_IT.diz messo al
+// posto di quello distribuito: anche per la prossima partita di un programma gia' avviato.
+function cambiaParole(nome, parole, detto) {
+  paroleScelte = nome;
+  nomeParole.textContent = nome === null ? 'Parole: quelle del gioco' : `Parole: "${nome}"`;
+  tornaAlleDistribuite.hidden = nome === null;
+  dizionario = Promise.resolve(parole);
+  daEstrarre = esecuzione !== null;
+  diStato(esecuzione !== null ? `${detto} dalla prossima partita.` : `${detto}.`);
+  const modulo = esecuzione && esecuzione.modulo;
+  if (modulo) {
     if (parole !== null) {
       modulo.FS.writeFile(nomeDizionario, parole);
-    }
-    const stato = await e.modulo.ccall('gioca_nella_pagina', 'number', [], [], { async: true });
-    svuota(e);
-    if (esecuzione === e) {
-      finito(stato, stato === 0 ? 'Il gioco è finito' : 'Il gioco è finito con un errore');
+    } else if (modulo.FS.analyzePath(nomeDizionario).exists) {
+      modulo.FS.unlink(nomeDizionario);
     }
   }
+}
 
-  // Ctrl-C: come nel terminale il programma muore subito, senza finire quello che faceva.
-  function interrompi(e) {
-    buttaLaCoda();
-    mostra('^C');
-    if (esecuzione === e) {
-      finito(130, 'Interrotto con Ctrl-C');
-    }
+async function fileScelto() {
+  const scelto = sceltaDizionario.files[0];
+  terminale.focus();
+  if (!scelto) {
+    return;
   }
+  sceltaDizionario.value = '';
+  let parole = null;
+  try {
+    parole = new Uint8Array(await scelto.arrayBuffer());
+  } catch {
+    cambiaParole(scelto.name, null, `Il file "${scelto.name}" non si legge: nessuna parola`);
+    return;
+  }
+  cambiaParole(scelto.name, parole, `Le parole di "${scelto.name}" valgono`);
+}
 
-  // La disciplina di linea: i caratteri si vedono e si correggono, Invio manda la riga.
-  function scritti(e, dati) {
-    dati = dati.replace(sequenze, '');
-    let eco = '';
-    for (const c of dati) {
-      if (c === '\r' || c === '\n') {
-        eco += '\r\n';
-        manda(e, e.riga.join('') + '\n');
-        e.riga = [];
-      } else if (c === '\x7f' || c === '\b') {
-        if (e.riga.length > 0) {
-          // Come un terminale vero: dopo una tabulazione il cursore torna dov'era prima.
-          const prima = colonnaDopo(e, e.riga);
-          const tolto = e.riga.pop();
-          eco += tolto === '\t' ? '\b'.repeat(prima - colonnaDopo(e, e.riga)) : '\b \b';
-        }
-      } else if (c === '\x15') {
-        eco += '\b'.repeat(colonnaDopo(e, e.riga) - e.colonna) + '\x1b[K';
-        e.riga = [];
-      } else if (c === '\x03') {
-        mostra(eco);
-        interrompi(e);
-        return;
-      } else if (c === '\x04') {
-        // Su una riga vuota e' la fine dell'ingresso; altrimenti manda la riga senza Invio.
-        manda(e, e.riga.length === 0 ? null : e.riga.join(''));
-        e.riga = [];
-      } else if (c >= ' ' || c === '\t') {
-        if (e.riga.length === 0) {
-          mostra(eco);
-          eco = '';
-          iniziaRiga(e);
-        }
-        e.riga.push(c);
-        eco += c;
+// Restituisce falso per i tasti che restano al browser: Tab e Maiusc-Tab spostano il fuoco
+// (il gioco non li usa, e cosi' anche Esc), Ctrl-C con del testo selezionato copia, Ctrl-V
+// (Cmd-V sul Mac) incolla; Ctrl-C senza selezione resta l'interruzione.
+function tastoDelTerminale(evento) {
+  const tasto = evento.key.toLowerCase();
+  const comando = (evento.ctrlKey || evento.metaKey) && !evento.altKey;
+  if (tasto === 'tab' || tasto === 'escape') {
+    return false;
+  }
+  if (comando && tasto === 'c' && terminale.hasSelection()) {
+    return false;
+  }
+  return !(comando && tasto === 'v');
+}
+
+// Apre il terminale nel riquadro; rimpicciolisce il carattere finche' ci stanno 80 colonne,
+// ma non sotto una dimensione che si legge ancora (sul telefono le colonne sono meno).
+function apri() {
+  Terminal.strings.promptLabel = 'Il terminale del gioco: un carattere, poi Invio. ' +
+    'Con un lettore di schermo accendere prima «Lettore di schermo».';
+  Terminal.strings.tooMuchOutput = 'Troppo testo insieme: il lettore di schermo ne salta una parte.';
+  terminale = new Terminal({
+    convertEol: true,
+    scrollback: 50000,
+    cursorBlink: true,
+    fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace',
+    // I collegamenti scritti dal gioco (OSC 8) non aprono niente: la pagina non va in rete.
+    linkHandler: { activate() {}, allowNonHttpProtocols: false },
+  });
+  window.terminale = terminale;
+  coda = creaCoda((dati, fatto) => terminale.write(dati, fatto));
+  const adattatore = new FitAddon.FitAddon();
+  terminale.loadAddon(adattatore);
+  const schermo = document.getElementById('schermo');
+  terminale.open(schermo);
+  // Le misure si provano senza applicarle: il terminale cambia misura una volta sola, perche'
+  // ogni cambio di colonne riavvolge le righe (e passare per misure strette le rovina).
+  const adatta = () => {
+    let misure = null;
+    for (let dimensione = 16; dimensione >= 11; dimensione--) {
+      if (terminale.options.fontSize !== dimensione) {
+        terminale.options.fontSize = dimensione;
+      }
+      misure = adattatore.proposeDimensions();
+      if (!misure || misure.cols >= 80) {
+        break;
       }
     }
-    mostra(eco);
-  }
-
-  // Una riga nuova comincia dopo quello che il terminale ha ancora da scrivere: la sua colonna
-  // iniziale si sa quando il terminale ci arriva (fino ad allora vale quella di adesso).
-  function iniziaRiga(e) {
-    e.colonna = terminale.buffer.active.cursorX;
-    mostra('', () => {
-      e.colonna = terminale.buffer.active.cursorX;
-    });
-  }
-
-  // La colonna del cursore dopo l'eco dei `caratteri` della riga (tabulazioni ogni 8 colonne).
-  function colonnaDopo(e, caratteri) {
-    let colonna = e.colonna;
-    for (const c of caratteri) {
-      colonna = c === '\t' ? Math.min(terminale.cols - 1, (Math.floor(colonna / 8) + 1) * 8) : colonna + 1;
+    if (misure && (misure.cols !== terminale.cols || misure.rows !== terminale.rows)) {
+      terminale.resize(misure.cols, misure.rows);
     }
-    return colonna;
-  }
-
-  // Il cursore lampeggia solo per i primi 10 secondi dopo l'ultimo tasto: poi la pagina ferma
-  // non lavora piu' (un cursore che lampeggia ridisegna il terminale due volte al secondo).
-  let riposo = null;
-  function sveglia() {
-    terminale.options.cursorBlink = true;
-    clearTimeout(riposo);
-    riposo = setTimeout(() => {
-      terminale.options.cursorBlink = false;
-    }, 10000);
-  }
-
-  function tastiPremuti(dati) {
-    dati = dati.replace(rapporti, '');
-    if (dati === '') {
-      return;
+  };
+  adatta();
+  // Il riquadro cambia misura con la finestra, la tastiera del telefono, la rotazione e le
+  // righe di sopra e di sotto che vanno a capo: il terminale si rifa' a ogni cambiamento.
+  let rifare = false;
+  new ResizeObserver(() => {
+    if (!rifare) {
+      rifare = true;
+      requestAnimationFrame(() => {
+        rifare = false;
+        adatta();
+      });
     }
-    sveglia();
-    const e = esecuzione;
-    if (e === null) {
+  }).observe(schermo);
+  schermo.addEventListener('pointerup', () => terminale.focus());
+  terminale.attachCustomKeyEventHandler(tastoDelTerminale);
+  terminale.onData(collegaTastiere(terminale, tastiPremuti));
+  terminale.focus();
+  sveglia();
+
+  // Le licenze aperte allungano la pagina, che scorre: il terminale tiene la misura che aveva
+  // (presa al clic, prima che i dettagli si aprano; anche Invio e spazio fanno un clic).
+  const licenze = document.getElementById('licenze');
+  licenze.querySelector('summary').addEventListener('click', () => {
+    if (!licenze.open) {
+      schermo.style.minHeight = `${schermo.getBoundingClientRect().height}px`;
+    }
+  });
+  licenze.addEventListener('toggle', () => {
+    if (!licenze.open) {
+      schermo.style.minHeight = '';
+    }
+  });
+
+  pulsante.addEventListener('click', () => {
+    terminale.focus();
+    if (esecuzione === null) {
       avvia();
-    } else if (e.tasto) {
-      const premuto = e.tasto;
-      e.tasto = null;
-      premuto();
-    } else {
-      scritti(e, dati);
     }
-  }
-
-  // Le parole del giocatore valgono dalla prossima estrazione, come un vocab_IT.diz messo al
-  // posto di quello distribuito: anche per la prossima partita di un programma gia' avviato.
-  function cambiaParole(nome, parole, detto) {
-    paroleScelte = nome;
-    nomeParole.textContent = nome === null ? 'Parole: quelle del gioco' : `Parole: "${nome}"`;
-    tornaAlleDistribuite.hidden = nome === null;
-    dizionario = Promise.resolve(parole);
-    daEstrarre = esecuzione !== null;
-    diStato(esecuzione !== null ? `${detto} dalla prossima partita.` : `${detto}.`);
-    const modulo = esecuzione && esecuzione.modulo;
-    if (modulo) {
-      if (parole !== null) {
-        modulo.FS.writeFile(nomeDizionario, parole);
-      } else if (modulo.FS.analyzePath(nomeDizionario).exists) {
-        modulo.FS.unlink(nomeDizionario);
-      }
-    }
-  }
-
-  async function fileScelto() {
-    const scelto = sceltaDizionario.files[0];
+  });
+  document.getElementById('scegli').addEventListener('click', () => sceltaDizionario.click());
+  sceltaDizionario.addEventListener('change', fileScelto);
+  sceltaDizionario.addEventListener('cancel', () => {
     terminale.focus();
-    if (!scelto) {
-      return;
-    }
-    sceltaDizionario.value = '';
-    let parole = null;
-    try {
-      parole = new Uint8Array(await scelto.arrayBuffer());
-    } catch {
-      cambiaParole(scelto.name, null, `Il file "${scelto.name}" non si legge: nessuna parola`);
-      return;
-    }
-    cambiaParole(scelto.name, parole, `Le parole di "${scelto.name}" valgono`);
-  }
-
-  // Restituisce falso per i tasti che restano al browser: Tab e Maiusc-Tab spostano il fuoco
-  // (il gioco non li usa, e cosi' anche Esc), Ctrl-C con del testo selezionato copia, Ctrl-V
-  // (Cmd-V sul Mac) incolla; Ctrl-C senza selezione resta l'interruzione.
-  function tastoDelTerminale(evento) {
-    const tasto = evento.key.toLowerCase();
-    const comando = (evento.ctrlKey || evento.metaKey) && !evento.altKey;
-    if (tasto === 'tab' || tasto === 'escape') {
-      return false;
-    }
-    if (comando && tasto === 'c' && terminale.hasSelection()) {
-      return false;
-    }
-    return !(comando && tasto === 'v');
-  }
-
-  // Apre il terminale nel riquadro; rimpicciolisce il carattere finche' ci stanno 80 colonne,
-  // ma non sotto una dimensione che si legge ancora (sul telefono le colonne sono meno).
-  function apri() {
-    Terminal.strings.promptLabel = 'Il terminale del gioco: un carattere, poi Invio. ' +
-      'Con un lettore di schermo accendere prima «Lettore di schermo».';
-    Terminal.strings.tooMuchOutput = 'Troppo testo insieme: il lettore di schermo ne salta una parte.';
-    terminale = new Terminal({
-      convertEol: true,
-      scrollback: 50000,
-      cursorBlink: true,
-      fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace',
-      // I collegamenti scritti dal gioco (OSC 8) non aprono niente: la pagina non va in rete.
-      linkHandler: { activate() {}, allowNonHttpProtocols: false },
-    });
-    window.terminale = terminale;
-    const adattatore = new FitAddon.FitAddon();
-    terminale.loadAddon(adattatore);
-    const schermo = document.getElementById('schermo');
-    terminale.open(schermo);
-    // Le misure si provano senza applicarle: il terminale cambia misura una volta sola, perche'
-    // ogni cambio di colonne riavvolge le righe (e passare per misure strette le rovina).
-    const adatta = () => {
-      let misure = null;
-      for (let dimensione = 16; dimensione >= 11; dimensione--) {
-        if (terminale.options.fontSize !== dimensione) {
-          terminale.options.fontSize = dimensione;
-        }
-        misure = adattatore.proposeDimensions();
-        if (!misure || misure.cols >= 80) {
-          break;
-        }
-      }
-      if (misure && (misure.cols !== terminale.cols || misure.rows !== terminale.rows)) {
-        terminale.resize(misure.cols, misure.rows);
-      }
-    };
-    adatta();
-    // Il riquadro cambia misura con la finestra, la tastiera del telefono, la rotazione e le
-    // righe di sopra e di sotto che vanno a capo: il terminale si rifa' a ogni cambiamento.
-    let rifare = false;
-    new ResizeObserver(() => {
-      if (!rifare) {
-        rifare = true;
-        requestAnimationFrame(() => {
-          rifare = false;
-          adatta();
-        });
-      }
-    }).observe(schermo);
-    schermo.addEventListener('pointerup', () => terminale.focus());
-    terminale.attachCustomKeyEventHandler(tastoDelTerminale);
-    terminale.onData(tastiPremuti);
+    diStato(paroleScelte === null ? 'Nessun file scelto: le parole restano quelle del gioco.'
+      : `Nessun file scelto: le parole restano quelle di "${paroleScelte}".`);
+  });
+  tornaAlleDistribuite.addEventListener('click', async () => {
     terminale.focus();
-    sveglia();
+    cambiaParole(null, await distribuite(), 'Le parole del gioco valgono');
+  });
+  document.getElementById('lettore').addEventListener('change', (evento) => {
+    terminale.options.screenReaderMode = evento.target.checked;
+    terminale.focus();
+  });
+  avvia();
+}
 
-    // Le licenze aperte allungano la pagina, che scorre: il terminale tiene la misura che aveva
-    // (presa al clic, prima che i dettagli si aprano; anche Invio e spazio fanno un clic).
-    const licenze = document.getElementById('licenze');
-    licenze.querySelector('summary').addEventListener('click', () => {
-      if (!licenze.open) {
-        schermo.style.minHeight = `${schermo.getBoundingClientRect().height}px`;
-      }
-    });
-    licenze.addEventListener('toggle', () => {
-      if (!licenze.open) {
-        schermo.style.minHeight = '';
-      }
-    });
-
-    pulsante.addEventListener('click', () => {
-      terminale.focus();
-      if (esecuzione === null) {
-        avvia();
-      }
-    });
-    document.getElementById('scegli').addEventListener('click', () => sceltaDizionario.click());
-    sceltaDizionario.addEventListener('change', fileScelto);
-    sceltaDizionario.addEventListener('cancel', () => {
-      terminale.focus();
-      diStato(paroleScelte === null ? 'Nessun file scelto: le parole restano quelle del gioco.'
-        : `Nessun file scelto: le parole restano quelle di "${paroleScelte}".`);
-    });
-    tornaAlleDistribuite.addEventListener('click', async () => {
-      terminale.focus();
-      cambiaParole(null, await distribuite(), 'Le parole del gioco valgono');
-    });
-    document.getElementById('lettore').addEventListener('change', (evento) => {
-      terminale.options.screenReaderMode = evento.target.checked;
-      terminale.focus();
-    });
-    avvia();
-  }
-
-  prossima = prepara();
-  document.addEventListener('DOMContentLoaded', apri);
-})();
+prossima = prepara();
+document.addEventListener('DOMContentLoaded', apri);

@@ -549,6 +549,96 @@ const prove = {
     }
   },
 
+  // Le tastiere dei telefoni, in Chromium come un telefono Android (misure, tocco, agente):
+  // per ogni forma in cui il browser manda una lettera (keyCode 229 e insertText, una
+  // composizione, insertText da solo, e 229 nel modo per i lettori di schermo), lettere seguite
+  // da un Invio vero dopo 0, 20, 150 e 300 ms, poi "x" cancellata con Backspace
+  // (deleteContentBackward) e "e" con Invio solo come insertLineBreak: il gioco legge ogni
+  // lettera una volta, nell'ordine (l'elenco "|" le dice tutte).
+  async tastiereDeiTelefoni() {
+    if (inFirefox) {
+      return apri();  // le tastiere dei telefoni si imitano solo con il protocollo di Chromium
+    }
+    const zeta = fileDiParole('zeta.txt', 'zzzz\n');
+    const sbagli = [];
+    let ultima = null;
+    try {
+      for (const forma of ['tasto229', 'composizione', 'soloInsertText', 'lettoreDiSchermo']) {
+        const p = await apri({ viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true } });
+        if (ultima !== null) {
+          sbagli.push(...(await ultima.problemi()));
+          await ultima.close();
+        }
+        ultima = p;
+        await p.setUserAgent('Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) ' +
+          'Chrome/156.0.0.0 Mobile Safari/537.36');
+        const cdp = await p.createCDPSession();
+        await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+        await scegliParole(p, zeta.percorso);
+        if (forma === 'lettoreDiSchermo') {
+          await p.click('#lettore');
+        }
+        await premi(p, '\x03');
+        await aspettaFine(p);
+        await p.click('#ricomincia');
+        await p.focus('.xterm-helper-textarea');
+        const tasto229 = async (altro = {}) => {
+          await cdp.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', windowsVirtualKeyCode: 229, key: 'Unidentified', ...altro });
+        };
+        const lettera = async (l) => {
+          if (forma === 'composizione') {
+            await cdp.send('Input.imeSetComposition', { text: l, selectionStart: 1, selectionEnd: 1 });
+            await cdp.send('Input.insertText', { text: l });
+            return;
+          }
+          if (forma !== 'soloInsertText') {
+            await tasto229();
+          }
+          await cdp.send('Input.insertText', { text: l });
+          if (forma !== 'soloInsertText') {
+            await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', windowsVirtualKeyCode: 229, key: 'Unidentified' });
+          }
+        };
+        const invioVero = async () => {
+          await cdp.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', windowsVirtualKeyCode: 13, key: 'Enter', code: 'Enter' });
+          await cdp.send('Input.dispatchKeyEvent', { type: 'char', text: '\r', key: 'Enter' });
+          await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', windowsVirtualKeyCode: 13, key: 'Enter', code: 'Enter' });
+        };
+        let viste = 0;
+        const richiesta = async () => {
+          const righe = await aspetta(p, (r) => richiesteIn(r) > viste, `la richiesta n. ${viste + 1} (${forma})`);
+          viste = richiesteIn(righe);
+        };
+        for (const [l, pausa] of [['a', 0], ['b', 20], ['c', 150], ['d', 300]]) {
+          await richiesta();
+          await lettera(l);
+          await new Promise((r) => setTimeout(r, pausa));
+          await invioVero();
+        }
+        await richiesta();
+        await lettera('x');
+        await tasto229({ commands: ['deleteBackward'] });
+        await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', windowsVirtualKeyCode: 229, key: 'Unidentified' });
+        await lettera('e');
+        await cdp.send('Input.insertText', { text: '\n' });
+        await richiesta();
+        await lettera('|');
+        await invioVero();
+        const righe = await aspetta(p, (r) => r.some((riga) => riga.startsWith('Lettere gia\' inserite:')), `l'elenco (${forma})`);
+        const elenco = righe.filter((riga) => riga.startsWith('Lettere gia\' inserite:')).pop();
+        if (elenco !== 'Lettere gia\' inserite: abcde') {
+          sbagli.push(`${forma}: "${elenco}"`);
+        }
+      }
+      if (sbagli.length > 0) {
+        throw new Error(`il gioco non ha letto "abcde":\n${sbagli.join('\n')}`);
+      }
+      return ultima;
+    } finally {
+      zeta.butta();
+    }
+  },
+
   // Le parole scelte a meta' partita sono quelle della partita dopo "s"; lo stato lo dice, e
   // dopo l'estrazione non dice piu' "dalla prossima partita". Poi si torna a quelle del gioco.
   async paroleAMetaPartita() {

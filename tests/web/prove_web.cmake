@@ -32,11 +32,18 @@ foreach(cartella IN LISTS dialoghi)
   endif()
 endforeach()
 
+# I moduli della pagina che non hanno bisogno di un browser, in node: la disciplina di linea e
+# il recupero dei tasti delle tastiere dei telefoni.
+foreach(modulo disciplina ingresso)
+  add_test(NAME web.moduli.${modulo}
+           COMMAND "${IMPICCATO_NODE}" "${PROJECT_SOURCE_DIR}/tests/web/moduli.mjs" ${modulo})
+endforeach()
+
 # Le prove della pagina, per il file unico aperto dal disco e per la pagina del sito servita da
 # un sito statico di prova, in Chromium; il file unico anche in Firefox ESR.
 foreach(prova partiteComeNelTerminale fineIngressoERiavvio ctrlCERicomincia
               dizionarioDelGiocatore telefono lettoreDiSchermo dimensioniEIntestazione
-              disciplinaDiLinea attesaDelTasto rapportiNonSonoTasti paroleAMetaPartita licenze copiaEIncolla
+              disciplinaDiLinea attesaDelTasto rapportiNonSonoTasti tastiereDeiTelefoni paroleAMetaPartita licenze copiaEIncolla
               ogniAvvioDaCapo tabNonIntrappola rigaInVista iconaDentro uscitaCheAspetta
               aRiposo)
   add_test(NAME web.pagina.${prova}

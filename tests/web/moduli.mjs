@@ -1,0 +1,135 @@
+// I moduli della pagina che non hanno bisogno di un browser, provati in node come tabelle di
+// casi: la disciplina di linea (web/disciplina.js) e il recupero dei tasti delle tastiere dei
+// telefoni (web/ingresso.js). Ogni modulo si carica com'e', in un contesto suo.
+//
+// Uso: node moduli.mjs disciplina|ingresso
+import { readFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { createContext, runInContext } from 'node:vm';
+
+const web = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'web');
+
+// Le funzioni dichiarate dal modulo `nome` di web/.
+function carica(nome) {
+  const contesto = createContext({});
+  runInContext(readFileSync(join(web, nome), 'utf8'), contesto, { filename: nome });
+  return contesto;
+}
+
+const sbagliati = [];
+const uguali = (a, b) => JSON.stringify(a) === JSON.stringify(b);
+
+const prove = {
+  // Tasti in un pezzo solo (come li manda xterm.js) su una riga che comincia alla colonna 5 di
+  // un terminale di 80 colonne: le azioni, in ordine.
+  disciplina() {
+    const { disciplinaDiLinea, rigaNuova, tastiDelGiocatore } = carica('disciplina.js');
+    const casi = [
+      { nome: 'lettera e Invio', dati: 'e\r', azioni: [{ inizio: true }, { riga: 'e\n' }, { eco: 'e\r\n' }] },
+      { nome: 'Ctrl-J come Invio', dati: 'e\n', azioni: [{ inizio: true }, { riga: 'e\n' }, { eco: 'e\r\n' }] },
+      { nome: 'Invio su una riga vuota', dati: '\r', azioni: [{ riga: '\n' }, { eco: '\r\n' }] },
+      { nome: 'Backspace a vuoto', dati: '\x7f\x7f', azioni: [] },
+      { nome: 'Backspace corregge', dati: 'xy\x7fz\r',
+        azioni: [{ inizio: true }, { riga: 'xz\n' }, { eco: 'xy\b \bz\r\n' }] },
+      { nome: 'Ctrl-U cancella la riga', dati: 'xyz\x15e\r',
+        azioni: [{ inizio: true }, { eco: 'xyz\b\b\b\x1b[K' }, { inizio: true }, { riga: 'e\n' }, { eco: 'e\r\n' }] },
+      { nome: 'una tabulazione e Backspace', dati: '\t\x7f', azioni: [{ inizio: true }, { eco: '\t\b\b\b' }] },
+      { nome: 'Ctrl-D su una riga vuota', dati: '\x04', azioni: [{ fine: true }] },
+      { nome: 'lettera e Ctrl-D', dati: 'e\x04', azioni: [{ inizio: true }, { riga: 'e' }, { eco: 'e' }] },
+      { nome: 'Ctrl-C ferma tutto', dati: 'b\x03xyz', azioni: [{ inizio: true }, { eco: 'b' }, { interrompi: true }] },
+      { nome: 'una freccia non e\' testo', dati: '\x1b[Ae\r', azioni: [{ inizio: true }, { riga: 'e\n' }, { eco: 'e\r\n' }] },
+      { nome: 'SS3 e Alt con un tasto', dati: '\x1bOP\x1bxe\r', azioni: [{ inizio: true }, { riga: 'e\n' }, { eco: 'e\r\n' }] },
+      { nome: 'incolla delimitato', dati: '\x1b[200~e\r\x1b[201~', azioni: [{ inizio: true }, { riga: 'e\n' }, { eco: 'e\r\n' }] },
+      { nome: 'i caratteri di controllo non entrano', dati: '\x01e\x1b\r', azioni: [{ inizio: true }, { riga: 'e\n' }, { eco: 'e\r\n' }] },
+      { nome: 'due righe in un pezzo', dati: 'a\rb\r',
+        azioni: [{ inizio: true }, { riga: 'a\n' }, { eco: 'a\r\n' }, { inizio: true }, { riga: 'b\n' }, { eco: 'b\r\n' }] },
+      { nome: 'UTF-8: un carattere, un Backspace', dati: 'è\x7f', azioni: [{ inizio: true }, { eco: 'è\b \b' }] },
+    ];
+    for (const caso of casi) {
+      const riga = rigaNuova();
+      riga.colonna = 5;
+      const azioni = disciplinaDiLinea(riga, caso.dati, 80);
+      if (!uguali(azioni, caso.azioni)) {
+        sbagliati.push(`${caso.nome}: ${JSON.stringify(azioni)}\n  attese ${JSON.stringify(caso.azioni)}`);
+      }
+    }
+    // I rapporti del terminale non sono tasti; i tasti veri restano.
+    const rapporti = [
+      ['\x1b[I', ''], ['\x1b[O', ''], ['\x1b[<0;5;7M\x1b[<0;5;7m', ''], ['\x1b[M !!', ''], ['\x1b[32;5;7M', ''],
+      ['\x1b[?1;2c', ''], ['\x1b[>0;276;0c', ''], ['\x1b[12;5R', ''], ['\x1b[0n', ''], ['\x1b[?2004;1$y', ''],
+      ['\x1b[8;24;80t', ''], ['\x1b]11;rgb:0/0/0\x1b\\', ''], ['\x1bP>|xterm\x1b\\', ''],
+      ['x\x1b[Iy', 'xy'], ['\x1b[A', '\x1b[A'], ['\x1bOA', '\x1bOA'], ['\x1b[15~', '\x1b[15~'], ['q', 'q'], ['\x03', '\x03'],
+    ];
+    for (const [dati, attesi] of rapporti) {
+      if (tastiDelGiocatore(dati) !== attesi) {
+        sbagliati.push(`rapporti: ${JSON.stringify(dati)} da' ${JSON.stringify(tastiDelGiocatore(dati))}, non ${JSON.stringify(attesi)}`);
+      }
+    }
+  },
+
+  // Sequenze di eventi come le mandano i browser (prima che xterm.js li veda): il testo che
+  // arriva al gioco, e quali eventi xterm.js non vede. `xterm` dice che cosa xterm.js manda
+  // da se' per un keydown (una tastiera vera), nel mezzo del keydown.
+  ingresso() {
+    const { creaRecupero } = carica('ingresso.js');
+    const giu = (keyCode, key = 'Unidentified', xterm = null) => ({ tipo: 'keydown', keyCode, key, xterm });
+    const su = (keyCode = 229) => ({ tipo: 'keyup', keyCode });
+    const testo = (data) => ({ tipo: 'beforeinput', inputType: 'insertText', data });
+    const invio = { tipo: 'beforeinput', inputType: 'insertLineBreak', data: null };
+    const indietro = { tipo: 'beforeinput', inputType: 'deleteContentBackward', data: null };
+    const composizione = (...passi) => [{ tipo: 'compositionstart' },
+      ...passi.slice(0, -1).flatMap((d) => [{ tipo: 'compositionupdate', data: d },
+        { tipo: 'beforeinput', inputType: 'insertCompositionText', data: d },
+        { tipo: 'input', inputType: 'insertCompositionText', data: d }]),
+      { tipo: 'compositionend', data: passi[passi.length - 1] }];
+    const casi = [
+      { nome: 'keyCode 229 e insertText, poi Invio vero',
+        eventi: [giu(229), testo('e'), { tipo: 'input', inputType: 'insertText', data: 'e' }, su(), giu(13, 'Enter', '\r'), su(13)],
+        dati: 'e\r', fermati: ['keydown', 'beforeinput', 'input'] },
+      { nome: 'Invio solo come insertLineBreak', eventi: [giu(229), testo('e'), su(), giu(229), invio, su()], dati: 'e\r' },
+      { nome: 'Backspace come deleteContentBackward', eventi: [giu(229), testo('x'), su(), giu(229), indietro, su(), giu(229), testo('e'), su(), invio],
+        dati: 'x\x7fe\r' },
+      { nome: 'insertText senza keydown (lettore di schermo, dettatura)', eventi: [testo('e'), invio], dati: 'e\r' },
+      { nome: 'composizione di Gboard, poi Invio', eventi: [giu(229), ...composizione('c', 'ca', 'ca'), su(), giu(13, 'Enter', '\r')],
+        dati: 'ca\r' },
+      { nome: 'composizione corretta a meta\'', eventi: [...composizione('c', 'cx', 'c', 'ca', 'ca'), invio], dati: 'cx\x7fa\r' },
+      // La tastiera corregge la parola alla fine, ma la riga e' gia' partita: niente nella dopo.
+      { nome: 'composizione chiusa da un Invio vero prima della sua fine',
+        eventi: [{ tipo: 'compositionstart' }, { tipo: 'compositionupdate', data: 'e' }, giu(13, 'Enter', '\r'), { tipo: 'compositionend', data: 'ex' }],
+        dati: 'e\r' },
+      { nome: 'la composizione riportata anche come insertText', eventi: [...composizione('e', 'e'), testo('e'), invio], dati: 'e\r' },
+      { nome: 'un tasto vero che il browser riporta anche come input', eventi: [giu(69, 'e', 'e'), testo('e'), su(69), invio], dati: 'e\r' },
+      { nome: 'un tasto vero, poi una dettatura', eventi: [giu(69, 'e', 'e'), su(69), testo('a'), invio], dati: 'ea\r' },
+      { nome: 'un emoji composto e cancellato', eventi: [...composizione('😀', '😀'), giu(229), indietro], dati: '😀\x7f' },
+    ];
+    for (const caso of casi) {
+      let dati = '';
+      const fermati = new Set();
+      const recupero = creaRecupero((d) => {
+        dati += d;
+      });
+      for (const evento of caso.eventi) {
+        if (recupero[evento.tipo](evento)) {
+          fermati.add(evento.tipo);
+        } else if (evento.tipo === 'keydown' && evento.xterm) {
+          recupero.datiDiXterm(evento);  // xterm.js manda il tasto dentro il keydown
+          dati += evento.xterm;
+        }
+      }
+      if (dati !== caso.dati || (caso.fermati && !caso.fermati.every((t) => fermati.has(t)))) {
+        const mostra = (t) => JSON.stringify(t).replace(/\x7f/g, '\\x7f');
+        sbagliati.push(`${caso.nome}: ${mostra(dati)} invece di ${mostra(caso.dati)}; fermati ${[...fermati]}`);
+      }
+    }
+  },
+};
+
+const nome = process.argv[2];
+if (!(nome in prove)) {
+  console.log(`uso: node moduli.mjs ${Object.keys(prove).join('|')}`);
+  process.exit(2);
+}
+prove[nome]();
+console.log(sbagliati.length === 0 ? `ok   ${nome}` : `NO   ${nome}\n${sbagliati.join('\n')}`);
+process.exitCode = sbagliati.length === 0 ? 0 : 1;
