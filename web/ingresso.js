@@ -138,3 +138,38 @@ function collegaTastiere(terminale, tastiPremuti) {
     tastiPremuti(dati);
   };
 }
+
+// Un dito che scorre in verticale sul terminale ne scorre lo storico, come la rotella del
+// mouse (xterm.js 6.0.0 non lo fa), nei due sensi; un tocco che non scorre chiama `tocco()`.
+function collegaDita(terminale, riquadro, tocco) {
+  // Il dito di adesso: dove era alla riga scorsa, dove ha cominciato, se si e' mosso.
+  let dito = null;
+  riquadro.addEventListener('touchstart', (evento) => {
+    const t = evento.touches[0];
+    dito = evento.touches.length === 1 ? { y: t.clientY, partenza: t.clientY, mosso: false } : null;
+  }, { passive: true });
+  riquadro.addEventListener('touchmove', (evento) => {
+    if (dito === null || evento.touches.length !== 1) {
+      return;
+    }
+    const y = evento.touches[0].clientY;
+    dito.mosso ||= Math.abs(y - dito.partenza) > 10;
+    const alta = terminale.element.querySelector('.xterm-screen').getBoundingClientRect().height / terminale.rows;
+    // Il dito che sale porta in vista le righe dopo, quello che scende le righe di prima.
+    const righe = Math.trunc((dito.y - y) / alta);
+    if (righe !== 0) {
+      terminale.scrollLines(righe);
+      dito.y -= righe * alta;
+    }
+    evento.preventDefault();
+  }, { passive: false });
+  riquadro.addEventListener('touchend', () => {
+    if (dito !== null && !dito.mosso) {
+      tocco();
+    }
+    dito = null;
+  });
+  riquadro.addEventListener('touchcancel', () => {
+    dito = null;
+  });
+}

@@ -11,6 +11,7 @@ const pulsante = document.getElementById('ricomincia');
 const sceltaDizionario = document.getElementById('dizionario');
 const nomeParole = document.getElementById('parole');
 const tornaAlleDistribuite = document.getElementById('distribuite');
+const lettore = document.getElementById('lettore');
 const nomeDizionario = './vocab_IT.diz';
 // I modi iniziali di un terminale appena aperto, per ogni programma nuovo: CAN interrompe una
 // sequenza lasciata a meta', poi il collegamento OSC 8 chiuso, lo schermo normale, il reset
@@ -58,14 +59,30 @@ let terminale = null;
 let esecuzione = null;
 let prossima = null;
 
-function diStato(testo) {
+// Uno schermo da toccare, senza mouse (e di solito senza tastiera vera).
+const diTocco = () => matchMedia('(hover: none) and (pointer: coarse)').matches;
+// Il primo avvio su uno schermo da toccare dice come si scrive; gli altri no.
+let toccoSpiegato = false;
+
+// Scrive `testo` nella riga sotto il terminale, e `piccolo`, se c'e', in piccolo dopo.
+function diStato(testo, piccolo = null) {
   statoPagina.textContent = testo;
+  if (piccolo !== null) {
+    const nota = document.createElement('small');
+    nota.textContent = ` (${piccolo})`;
+    statoPagina.append(nota);
+  }
 }
 
+// Le parole per il giocatore alla fine di un programma, secondo il suo stato d'uscita.
+const fini = { 0: 'Partita finita.', 130: 'Interrotto.' };
+
 // Il programma e' finito con `stato`: lo dice fuori dal terminale e offre un nuovo avvio.
-function finito(stato, come) {
+function finito(stato) {
   esecuzione = null;
-  diStato(`${come} (stato d'uscita ${stato}). Premi un tasto o «Ricomincia» per giocare ancora.`);
+  const ancora = diTocco() ? 'Tocca il terminale o «Ricomincia» per giocare ancora.'
+    : 'Premi un tasto o «Ricomincia» per giocare ancora.';
+  diStato(`${fini[stato] ?? 'Il gioco si è fermato per un errore.'} ${ancora}`, `stato d'uscita ${stato}`);
   document.body.dataset.stato = String(stato);
   pulsante.hidden = false;
 }
@@ -164,7 +181,6 @@ function aspettaTasto(e) {
 function prepara() {
   const e = { riga: rigaNuova(), pronte: [], sveglia: null, tasto: null, modulo: null, uscita: [],
     raccolti: 0 };
-  e.parole = dizionario;
   e.pronto = moduloCompilato.then((compilato) => Impiccato({
     // Il modulo e' gia' compilato: l'istanza si crea subito, senza un altro giro d'attesa.
     instantiateWasm(importazioni, ricevi) {
@@ -187,9 +203,11 @@ async function avvia() {
   const e = prossima ?? prepara();
   prossima = null;
   esecuzione = e;
+  e.parole = dizionario;
   pulsante.hidden = true;
   delete document.body.dataset.stato;
-  diStato('In gioco.');
+  diStato(diTocco() && !toccoSpiegato ? 'In gioco. Tocca il terminale per scrivere.' : 'In gioco.');
+  toccoSpiegato ||= diTocco();
   daEstrarre = false;
   mostra(modiIniziali);
   if (terminale.buffer.active.cursorX !== 0) {
@@ -208,7 +226,7 @@ async function avvia() {
   const stato = await e.modulo.ccall('gioca_nella_pagina', 'number', [], [], { async: true });
   svuota(e);
   if (esecuzione === e) {
-    finito(stato, stato === 0 ? 'Il gioco è finito' : 'Il gioco è finito con un errore');
+    finito(stato);
   }
 }
 
@@ -217,7 +235,7 @@ function interrompi(e) {
   coda.butta();
   mostra('^C');
   if (esecuzione === e) {
-    finito(130, 'Interrotto con Ctrl-C');
+    finito(130);
   }
 }
 
@@ -297,19 +315,21 @@ function cambiaParole(nome, parole, detto) {
 
 async function fileScelto() {
   const scelto = sceltaDizionario.files[0];
-  terminale.focus();
+  terminale?.focus();
   if (!scelto) {
     return;
   }
   sceltaDizionario.value = '';
-  let parole = null;
-  try {
-    parole = new Uint8Array(await scelto.arrayBuffer());
-  } catch {
-    cambiaParole(scelto.name, null, `Il file "${scelto.name}" non si legge: nessuna parola`);
-    return;
+  // Le parole valgono da subito per la prossima estrazione, anche se la lettura del file non
+  // e' ancora finita (o la pagina si sta ancora caricando: allora dalla prima partita).
+  const lette = scelto.arrayBuffer().then((byte) => new Uint8Array(byte), () => null);
+  dizionario = lette;
+  const parole = await lette;
+  if (dizionario !== lette) {
+    return;  // un'altra scelta, fatta nel frattempo, vale al suo posto
   }
-  cambiaParole(scelto.name, parole, `Le parole di "${scelto.name}" valgono`);
+  cambiaParole(scelto.name, parole, parole === null ? `Il file "${scelto.name}" non si legge: nessuna parola`
+    : `Le parole di "${scelto.name}" valgono`);
 }
 
 // Restituisce falso per i tasti che restano al browser: Tab e Maiusc-Tab spostano il fuoco
@@ -340,6 +360,7 @@ function apri() {
     fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace',
     // I collegamenti scritti dal gioco (OSC 8) non aprono niente: la pagina non va in rete.
     linkHandler: { activate() {}, allowNonHttpProtocols: false },
+    screenReaderMode: lettore.checked,
   });
   window.terminale = terminale;
   coda = creaCoda((dati, fatto) => terminale.write(dati, fatto));
@@ -349,16 +370,29 @@ function apri() {
   terminale.open(schermo);
   // Le misure si provano senza applicarle: il terminale cambia misura una volta sola, perche'
   // ogni cambio di colonne riavvolge le righe (e passare per misure strette le rovina).
-  const adatta = () => {
+  // Il carattere piu' grande, fino a 16 px, con 80 colonne; se 80 colonne non ci stanno
+  // nemmeno a 11 px (un telefono), il piu' grande con almeno 40, quante ne servono a ogni riga
+  // di un turno.
+  const prova = (dimensione) => {
+    if (terminale.options.fontSize !== dimensione) {
+      terminale.options.fontSize = dimensione;
+    }
+    return adattatore.proposeDimensions();
+  };
+  const misuraPer = (colonne) => {
     let misure = null;
     for (let dimensione = 16; dimensione >= 11; dimensione--) {
-      if (terminale.options.fontSize !== dimensione) {
-        terminale.options.fontSize = dimensione;
-      }
-      misure = adattatore.proposeDimensions();
-      if (!misure || misure.cols >= 80) {
+      misure = prova(dimensione);
+      if (!misure || misure.cols >= colonne) {
         break;
       }
+    }
+    return misure;
+  };
+  const adatta = () => {
+    let misure = misuraPer(80);
+    if (misure && misure.cols < 80) {
+      misure = misuraPer(40);
     }
     if (misure && (misure.cols !== terminale.cols || misure.rows !== terminale.rows)) {
       terminale.resize(misure.cols, misure.rows);
@@ -378,6 +412,12 @@ function apri() {
     }
   }).observe(schermo);
   schermo.addEventListener('pointerup', () => terminale.focus());
+  // Sullo schermo da toccare un tocco sul terminale fa ricominciare il programma finito.
+  collegaDita(terminale, schermo, () => {
+    if (esecuzione === null) {
+      avvia();
+    }
+  });
   terminale.attachCustomKeyEventHandler(tastoDelTerminale);
   terminale.onData(collegaTastiere(terminale, tastiPremuti));
   terminale.focus();
@@ -403,23 +443,47 @@ function apri() {
       avvia();
     }
   });
-  document.getElementById('scegli').addEventListener('click', () => sceltaDizionario.click());
-  sceltaDizionario.addEventListener('change', fileScelto);
-  sceltaDizionario.addEventListener('cancel', () => {
-    terminale.focus();
-    diStato(paroleScelte === null ? 'Nessun file scelto: le parole restano quelle del gioco.'
-      : `Nessun file scelto: le parole restano quelle di "${paroleScelte}".`);
-  });
-  tornaAlleDistribuite.addEventListener('click', async () => {
-    terminale.focus();
-    cambiaParole(null, await distribuite(), 'Le parole del gioco valgono');
-  });
-  document.getElementById('lettore').addEventListener('change', (evento) => {
-    terminale.options.screenReaderMode = evento.target.checked;
-    terminale.focus();
-  });
   avvia();
 }
 
+// La pagina e' alta quanto la parte che si vede: dove il browser, aperta la tastiera del
+// telefono, rimpicciolisce solo quella (visualViewport), la pagina la segue. In poco spazio
+// l'intestazione e il piede lasciano il posto al terminale (pagina.css, bassa e bassissima).
+function seguiLaParteVisibile() {
+  const vista = window.visualViewport;
+  const aggiorna = () => {
+    // Con lo zoom delle dita la parte visibile e' piu' piccola ma la pagina no: conta la scala.
+    const alta = vista ? vista.height * vista.scale : window.innerHeight;
+    document.documentElement.style.setProperty('--alta', `${alta}px`);
+    document.body.classList.toggle('bassa', alta < 500);
+    document.body.classList.toggle('bassissima', alta < 300);
+  };
+  aggiorna();
+  (vista ?? window).addEventListener('resize', aggiorna);
+}
+
+// I comandi che ci sono gia' mentre la pagina si carica valgono subito: le parole scelte sono
+// quelle della prima partita, e il modo per i lettori di schermo si accende con il terminale.
+document.getElementById('scegli').addEventListener('click', () => sceltaDizionario.click());
+sceltaDizionario.addEventListener('change', fileScelto);
+sceltaDizionario.addEventListener('cancel', () => {
+  terminale?.focus();
+  diStato(paroleScelte === null ? 'Nessun file scelto: le parole restano quelle del gioco.'
+    : `Nessun file scelto: le parole restano quelle di "${paroleScelte}".`);
+});
+tornaAlleDistribuite.addEventListener('click', async () => {
+  terminale?.focus();
+  cambiaParole(null, await distribuite(), 'Le parole del gioco valgono');
+});
+lettore.addEventListener('change', () => {
+  if (terminale !== null) {
+    terminale.options.screenReaderMode = lettore.checked;
+    terminale.focus();
+  }
+});
+
 prossima = prepara();
-document.addEventListener('DOMContentLoaded', apri);
+document.addEventListener('DOMContentLoaded', () => {
+  seguiLaParteVisibile();
+  apri();
+});

@@ -49,7 +49,8 @@ const browser = await puppeteer.launch(inFirefox ? {
 
 // Apre la pagina dal disco e ne raccoglie i problemi: richieste oltre al file stesso, messaggi
 // d'errore o d'avviso nella console, eccezioni, violazioni della CSP.
-async function apri({ viewport = tastiera, orologio = null } = {}) {
+// `allInizio`, se c'e', gira in ogni documento prima degli script della pagina.
+async function apri({ viewport = tastiera, orologio = null, allInizio = null } = {}) {
   const p = await browser.newPage();
   const problemi = [];
   p.on('request', (r) => {
@@ -72,6 +73,9 @@ async function apri({ viewport = tastiera, orologio = null } = {}) {
       Date.now = () => s * 1000;
     }
   }, orologio);
+  if (allInizio !== null) {
+    await p.evaluateOnNewDocument(allInizio);
+  }
   await p.setViewport(viewport);
   await p.goto(indirizzo, { waitUntil: 'load' });
   p.problemi = async () => problemi.concat(
@@ -136,6 +140,16 @@ async function aspetta(p, condizione, cosa, secondi = 15) {
 }
 
 const statoDellaPagina = (p) => p.evaluate(() => document.body.dataset.stato ?? null);
+
+// La riga sotto il terminale alla fine di un programma con `stato`: una frase per il giocatore,
+// lo stato d'uscita solo in piccolo.
+async function controllaLaFine(p, stato) {
+  const frase = { 0: 'Partita finita.', 1: 'Il gioco si è fermato per un errore.', 130: 'Interrotto.' }[stato];
+  const [testo, piccolo] = await p.$eval('#stato', (e) => [e.textContent, e.querySelector('small')?.textContent ?? '']);
+  if (!testo.startsWith(frase) || !/per giocare ancora/.test(testo) || piccolo.trim() !== `(stato d'uscita ${stato})`) {
+    throw new Error(`alla fine con stato ${stato} la riga dice "${testo}"`);
+  }
+}
 
 async function aspettaFine(p) {
   const fine = Date.now() + 15000;
@@ -317,6 +331,7 @@ const prove = {
     if (stato !== 0 || nativo.stato !== 0) {
       throw new Error(`stato ${stato} nella pagina, ${nativo.stato} nel terminale: atteso 0`);
     }
+    await controllaLaFine(p, 0);
     const prima = (await righeDi(p)).length;
     await premi(p, 'x');
     const righe = await aspetta(p, (r) => r.length > prima + 2 && /^(\d+ {2}){20}La parola/.test(r[prima]),
@@ -340,10 +355,7 @@ const prove = {
     if (!righe[righe.length - 1].endsWith('inserite: b^C')) {
       throw new Error(`l'ultima riga e' ${JSON.stringify(righe[righe.length - 1])}`);
     }
-    const testo = await p.$eval('#stato', (e) => e.textContent);
-    if (!testo.includes('130')) {
-      throw new Error(`la pagina dice: ${testo}`);
-    }
+    await controllaLaFine(p, 130);
     await p.click('#ricomincia');
     await aspetta(p, (r) => r.length > righe.length && richiesteIn(r.slice(righe.length)) === 1, 'il nuovo avvio');
     await giocaNellaPagina(p, ['e\r'], righe.length);
@@ -436,7 +448,118 @@ const prove = {
     }
     await giocaNellaPagina(p, ['e\r']);
     await aspetta(p, (r) => richiesteIn(r) === 2 && r.includes('per vedere le lettere gia\' inserite: e'), 'la lettera toccata');
+    // Le parole per chi tocca: come si scrive, una volta, nella riga sotto il terminale (non nel
+    // gioco), e niente Ctrl-C e Ctrl-V.
+    const [stato, aiuto] = await p.evaluate(() => [document.getElementById('stato').textContent,
+      getComputedStyle(document.querySelector('.aiuto')).display]);
+    if (stato !== 'In gioco. Tocca il terminale per scrivere.' || aiuto !== 'none' ||
+        (await righeDi(p)).some((r) => r.includes('Tocca'))) {
+      throw new Error(`sul telefono la riga dice "${stato}", l'aiuto di Ctrl-C e' ${aiuto}`);
+    }
+    // Un dito scorre lo storico nei due sensi (l'elenco ripetuto lo allunga).
+    await p.evaluate(() => window.terminale.paste('|\n'.repeat(40)));
+    await aspetta(p, (r) => richiesteIn(r) >= 42, 'gli elenchi');
+    const trascina = async (da, a) => {
+      const x = riquadro[0] + riquadro[2] / 2;
+      await p.touchscreen.touchStart(x, da);
+      for (let passo = 1; passo <= 10; passo++) {
+        await p.touchscreen.touchMove(x, da + ((a - da) * passo) / 10);
+      }
+      await p.touchscreen.touchEnd();
+      return p.evaluate(() => window.terminale.buffer.active.viewportY);
+    };
+    const fondo = await p.evaluate(() => window.terminale.buffer.active.viewportY);
+    const giu = await trascina(riquadro[1] + 100, riquadro[1] + 500);
+    const su = await trascina(riquadro[1] + 500, riquadro[1] + 300);
+    if (!(giu < fondo - 10) || !(su > giu + 5 && su <= fondo)) {
+      throw new Error(`storico: in fondo alla riga ${fondo}, dopo il dito che scende ${giu}, dopo quello che sale ${su}`);
+    }
+    // Finito il programma, la riga dice di toccare il terminale, e un tocco lo fa ricominciare
+    // senza ripetere come si scrive.
+    await p.evaluate(() => window.terminale.scrollToBottom());
+    await premi(p, '\x03');
+    await aspettaFine(p);
+    if (!(await p.$eval('#stato', (e) => e.textContent)).includes('Tocca il terminale o «Ricomincia» per giocare ancora.')) {
+      throw new Error(`alla fine sul telefono: "${await p.$eval('#stato', (e) => e.textContent)}"`);
+    }
+    await p.touchscreen.tap(riquadro[0] + riquadro[2] / 2, riquadro[1] + riquadro[3] / 2);
+    await p.waitForFunction(() => document.body.dataset.stato === undefined, { timeout: 5000 });
+    if (await p.$eval('#stato', (e) => e.textContent) !== 'In gioco.') {
+      throw new Error(`al secondo avvio: "${await p.$eval('#stato', (e) => e.textContent)}"`);
+    }
     return p;
+  },
+
+  // Un carattere che si legge sul telefono: almeno 14 px e almeno 40 colonne, verticale, nei
+  // telefoni piccoli e grandi; sul computer 16 px e 80 colonne o piu', come sempre.
+  async caratterePerIlTelefono() {
+    const misure = [];
+    let ultima = null;
+    for (const [width, height, mobile] of [[390, 844, true], [360, 640, true], [1000, 760, false]]) {
+      ultima?.close();
+      ultima = await apri({ viewport: { width, height, isMobile: mobile, hasTouch: mobile, deviceScaleFactor: mobile ? 3 : 1 } });
+      await aspetta(ultima, (r) => richiesteIn(r) === 1, 'la prima richiesta');
+      const [dimensione, colonne] = await ultima.evaluate(() => [window.terminale.options.fontSize, window.terminale.cols]);
+      misure.push(`${width}x${height}: ${dimensione} px, ${colonne} colonne`);
+      if (mobile ? dimensione < 14 || colonne < 40 : dimensione !== 16 || colonne < 80) {
+        throw new Error(misure.join('\n'));
+      }
+    }
+    return ultima;
+  },
+
+  // Poco alto (il telefono in orizzontale, con la tastiera aperta e senza): mentre si gioca il
+  // terminale ha almeno 9 righe a 844x180 e 18 a 844x390, con la riga della richiesta in vista;
+  // a programma finito l'intestazione e il piede tornano.
+  async pocoAlto() {
+    let ultima = null;
+    for (const [height, righe] of [[180, 9], [390, 18]]) {
+      ultima?.close();
+      const p = await apri({ viewport: { width: 844, height, isMobile: true, hasTouch: true, deviceScaleFactor: 3 } });
+      ultima = p;
+      await aspetta(p, (r) => richiesteIn(r) === 1, 'la prima richiesta');
+      const { fondo, riquadro } = await cursoreEPiede(p);
+      const [viste, vista] = await p.evaluate(() => [window.terminale.rows, document.querySelector('meta[name=viewport]').content]);
+      if (viste < righe || fondo > riquadro + 1 || fondo > height || !vista.includes('interactive-widget=resizes-content')) {
+        throw new Error(`844x${height}: ${viste} righe, la richiesta finisce a ${fondo} px, il terminale a ${riquadro}; viewport "${vista}"`);
+      }
+      await premi(p, '\x03');
+      await aspettaFine(p);
+      const visibili = await p.evaluate(() => ['header', '#stato'].map((s) => document.querySelector(s).getBoundingClientRect().height > 0));
+      if (visibili.includes(false)) {
+        throw new Error(`844x${height}: a programma finito intestazione e piede visibili: ${visibili}`);
+      }
+    }
+    return ultima;
+  },
+
+  // Mentre la pagina si carica la riga dice che si carica, e i comandi usati intanto valgono
+  // quando il gioco comincia: il modo per i lettori di schermo e le parole scelte.
+  async comandiDuranteIlCaricamento() {
+    const q = await apri({ allInizio: () => {
+      // Prima che la pagina apra il terminale (il suo DOMContentLoaded viene dopo questo).
+      document.addEventListener('DOMContentLoaded', () => {
+        window.statoAlCaricamento = document.getElementById('stato').textContent;
+        const lettore = document.getElementById('lettore');
+        lettore.checked = true;
+        lettore.dispatchEvent(new Event('change', { bubbles: true }));
+        const scelta = new DataTransfer();
+        scelta.items.add(new File(['zzzzz\n'], 'zeta.txt', { type: 'text/plain' }));
+        const campo = document.getElementById('dizionario');
+        campo.files = scelta.files;
+        campo.dispatchEvent(new Event('change', { bubbles: true }));
+      });
+    } });
+    const righe = await aspetta(q, (r) => richiesteIn(r) === 1, 'la prima richiesta');
+    const [caricamento, lettoreAcceso, spuntato, parole, accetta] = await q.evaluate(() => [window.statoAlCaricamento,
+      window.terminale.options.screenReaderMode, document.getElementById('lettore').checked,
+      document.getElementById('parole').textContent, document.getElementById('dizionario').accept]);
+    if (!/Caricamento/.test(caricamento ?? '') || !lettoreAcceso || !spuntato || !righe.some((r) => r.endsWith('La parola e\' di 5 lettere')) ||
+        !parole.includes('zeta.txt') || accetta !== '.diz,.txt,text/plain') {
+      throw new Error(`durante il caricamento "${caricamento}"; lettore ${lettoreAcceso}/${spuntato}; ${parole}; ` +
+        `accept "${accetta}"; la prima partita:\n${righe.slice(0, 3).join('\n')}`);
+    }
+    return q;
   },
 
   // La disciplina di linea, caso per caso (casiDellaDisciplina).
@@ -494,6 +617,7 @@ const prove = {
       if (await aspettaFine(p) !== 1) {
         throw new Error('il tasto non ha chiuso il programma con stato 1');
       }
+      await controllaLaFine(p, 1);
       return p;
     } finally {
       vuoto.butta();

@@ -42,7 +42,8 @@ endforeach()
 # Le prove della pagina, per il file unico aperto dal disco e per la pagina del sito servita da
 # un sito statico di prova, in Chromium; il file unico anche in Firefox ESR.
 foreach(prova partiteComeNelTerminale fineIngressoERiavvio ctrlCERicomincia
-              dizionarioDelGiocatore telefono lettoreDiSchermo dimensioniEIntestazione
+              dizionarioDelGiocatore telefono caratterePerIlTelefono pocoAlto comandiDuranteIlCaricamento
+              lettoreDiSchermo dimensioniEIntestazione
               disciplinaDiLinea attesaDelTasto rapportiNonSonoTasti tastiereDeiTelefoni paroleAMetaPartita licenze copiaEIncolla
               ogniAvvioDaCapo tabNonIntrappola rigaInVista iconaDentro uscitaCheAspetta
               aRiposo)
