@@ -448,6 +448,9 @@ const prove = {
     }
     await giocaNellaPagina(p, ['e\r']);
     await aspetta(p, (r) => richiesteIn(r) === 2 && r.includes('per vedere le lettere gia\' inserite: e'), 'la lettera toccata');
+    if (inFirefox) {
+      return p;  // Firefox guidato con WebDriver BiDi non fa le veci di uno schermo da toccare
+    }
     // Le parole per chi tocca: come si scrive, una volta, nella riga sotto il terminale (non nel
     // gioco), e niente Ctrl-C e Ctrl-V.
     const [stato, aiuto] = await p.evaluate(() => [document.getElementById('stato').textContent,
@@ -491,11 +494,14 @@ const prove = {
   },
 
   // Un carattere che si legge sul telefono: almeno 14 px e almeno 40 colonne, verticale, nei
-  // telefoni piccoli e grandi; sul computer 16 px e 80 colonne o piu', come sempre.
+  // telefoni piccoli e grandi; sul computer 16 px e 80 colonne o piu', come sempre. (Firefox
+  // guidato con WebDriver BiDi non fa le veci di un telefono: le sue barre di scorrimento
+  // prendono posto, quelle di un telefono no. Li' solo il computer.)
   async caratterePerIlTelefono() {
     const misure = [];
     let ultima = null;
-    for (const [width, height, mobile] of [[390, 844, true], [360, 640, true], [1000, 760, false]]) {
+    const schermi = [[390, 844, true], [360, 640, true], [1000, 760, false]].filter(([, , mobile]) => !inFirefox || !mobile);
+    for (const [width, height, mobile] of schermi) {
       ultima?.close();
       ultima = await apri({ viewport: { width, height, isMobile: mobile, hasTouch: mobile, deviceScaleFactor: mobile ? 3 : 1 } });
       await aspetta(ultima, (r) => richiesteIn(r) === 1, 'la prima richiesta');
