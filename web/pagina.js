@@ -266,10 +266,11 @@ function iniziaRiga(riga) {
 }
 
 // Il cursore lampeggia solo per i primi 10 secondi dopo l'ultimo tasto: poi la pagina ferma
-// non lavora piu' (un cursore che lampeggia ridisegna il terminale due volte al secondo).
+// non lavora piu' (un cursore che lampeggia ridisegna il terminale due volte al secondo). Chi
+// chiede meno movimento (prefers-reduced-motion) ha un cursore fermo.
 let riposo = null;
 function sveglia() {
-  terminale.options.cursorBlink = true;
+  terminale.options.cursorBlink = !matchMedia('(prefers-reduced-motion: reduce)').matches;
   clearTimeout(riposo);
   riposo = setTimeout(() => {
     terminale.options.cursorBlink = false;
@@ -356,7 +357,7 @@ function apri() {
   terminale = new Terminal({
     convertEol: true,
     scrollback: 50000,
-    cursorBlink: true,
+    cursorBlink: false,
     fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace',
     // I collegamenti scritti dal gioco (OSC 8) non aprono niente: la pagina non va in rete.
     linkHandler: { activate() {}, allowNonHttpProtocols: false },

@@ -539,6 +539,43 @@ const prove = {
     return ultima;
   },
 
+  // axe-core non trova niente da dire sulla pagina (licenze aperte comprese: i testi che
+  // scorrono si raggiungono con la tastiera); con prefers-reduced-motion il cursore non
+  // lampeggia; con lo zoom al 200% (meta' dei pixel CSS) l'intestazione prende al piu' un
+  // quarto dell'altezza.
+  async accessibilita() {
+    const p = await apri();
+    await aspetta(p, (r) => richiesteIn(r) === 1, 'la prima richiesta');
+    await p.click('#licenze summary');
+    // Con il protocollo del browser, non come uno script della pagina (la CSP lo vieterebbe).
+    await p.evaluate(readFileSync(join(qui, '..', '..', 'node_modules', 'axe-core', 'axe.min.js'), 'utf8'));
+    const violazioni = await p.evaluate(async () => (await window.axe.run(document)).violations
+      .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
+    if (violazioni.length > 0) {
+      throw new Error(`axe-core:\n${violazioni.join('\n')}`);
+    }
+    await p.click('#licenze summary');
+    if (!inFirefox) {
+      await p.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]);
+      await p.focus('.xterm-helper-textarea');
+      await premi(p, 'e');
+      if (await p.evaluate(() => window.terminale.options.cursorBlink)) {
+        throw new Error('con prefers-reduced-motion il cursore lampeggia');
+      }
+      await p.emulateMediaFeatures([]);
+    }
+    // Una finestra di 1000x760 e una di 800x600.
+    for (const [width, height] of [[500, 380], [400, 300]]) {
+      await p.setViewport({ width, height });
+      await new Promise((r) => setTimeout(r, 300));
+      const intestazione = await p.evaluate(() => document.querySelector('header').getBoundingClientRect().height);
+      if (intestazione > height / 4) {
+        throw new Error(`al 200% di una finestra di ${width * 2}x${height * 2}: l'intestazione e' alta ${intestazione} px`);
+      }
+    }
+    return p;
+  },
+
   // Mentre la pagina si carica la riga dice che si carica, e i comandi usati intanto valgono
   // quando il gioco comincia: il modo per i lettori di schermo e le parole scelte.
   async comandiDuranteIlCaricamento() {

@@ -43,6 +43,7 @@ endforeach()
 # un sito statico di prova, in Chromium; il file unico anche in Firefox ESR.
 foreach(prova partiteComeNelTerminale fineIngressoERiavvio ctrlCERicomincia
               dizionarioDelGiocatore telefono caratterePerIlTelefono pocoAlto comandiDuranteIlCaricamento
+              accessibilita
               lettoreDiSchermo dimensioniEIntestazione
               disciplinaDiLinea attesaDelTasto rapportiNonSonoTasti tastiereDeiTelefoni paroleAMetaPartita licenze copiaEIncolla
               ogniAvvioDaCapo tabNonIntrappola rigaInVista iconaDentro uscitaCheAspetta
