@@ -121,9 +121,10 @@ writeFileSync(join(uscita, 'impiccato.html'), riempi(modello, {
   ...comuni, CSP: csp(false), TESTA_DEL_SITO: iconaDentro, SCRIPT_DEL_SITO: '',
 }));
 
-// Le icone del sito, dal disegno del gioco; quella "maskable" ha il disegno dentro il cerchio
-// centrale (il 40% del lato dal centro), che ogni forma di maschera lascia vedere, su un fondo
-// del colore del disegno.
+// Le icone del sito, dal disegno del gioco. Quella "maskable" ha tutto il disegno, cornice
+// compresa, dentro il cerchio centrale largo il 66% del lato, la parte che un lanciatore di
+// Android mostra sempre; quella per la schermata di un iPhone (180 px) non ha angoli
+// trasparenti, che li' diventerebbero neri. Tutte e due su un fondo del colore del disegno.
 const icona = testo(sorgenti, 'data', 'impiccato.svg');
 const coloreCarta = icona.match(/<rect\b[^>]*\bfill="(#[0-9a-f]{6})"/i)[1];
 function png(svg, lato) {
@@ -134,8 +135,8 @@ function png(svg, lato) {
   }
   return esito.stdout;
 }
-function mascherabile(lato) {
-  const disegno = Math.round(lato * 0.586);  // il quadrato del disegno sta nel cerchio sicuro
+function suFondo(lato, parte) {
+  const disegno = Math.round(lato * parte);
   const margine = (lato - disegno) / 2;
   const dentro = icona.replace(/<\?xml[^>]*>\s*/, '').replace(/<!--[\s\S]*?-->\s*/g, '')
     .replace(/(<svg\b[^>]*?)\swidth="[^"]*"\s+height="[^"]*"/,
@@ -146,9 +147,11 @@ function mascherabile(lato) {
 const icone = [
   { src: 'icona-192.png', sizes: '192x192', type: 'image/png', purpose: 'any', byte: png(icona, 192) },
   { src: 'icona-512.png', sizes: '512x512', type: 'image/png', purpose: 'any', byte: png(icona, 512) },
+  // Il quadrato del disegno, largo il 46% del lato, sta nel cerchio del 66%.
   { src: 'icona-mascherabile-512.png', sizes: '512x512', type: 'image/png', purpose: 'maskable',
-    byte: png(mascherabile(512), 512) },
+    byte: png(suFondo(512, 0.46), 512) },
 ];
+const iconaApple = { src: 'icona-apple-180.png', byte: png(suFondo(180, 0.84), 180) };
 
 const manifesto = {
   name: 'Impiccato',
@@ -156,7 +159,8 @@ const manifesto = {
   description: "Il gioco dell'impiccato, in italiano: si gioca anche senza rete.",
   lang: 'it',
   dir: 'ltr',
-  id: './',
+  // Senza "id" l'applicazione e' il suo start_url, che sta nella cartella del sito: due copie
+  // in due cartelle dello stesso host sono due applicazioni.
   start_url: './',
   scope: './',
   display: 'standalone',
@@ -169,7 +173,7 @@ const manifesto = {
 const testaDelSito = [
   '<link rel="manifest" href="manifest.webmanifest">',
   '<link rel="icon" type="image/png" sizes="192x192" href="icona-192.png">',
-  '<link rel="apple-touch-icon" href="icona-192.png">',
+  `<link rel="apple-touch-icon" sizes="180x180" href="${iconaApple.src}">`,
   `<meta name="theme-color" content="${coloreTema}">`,
 ].join('\n');
 
@@ -184,7 +188,7 @@ const scritti = {
   'manifest.webmanifest': JSON.stringify(manifesto, null, 2) + '\n',
   [nomeArchivio]: readFileSync(archivioSorgenti),
 };
-for (const { src, byte } of icone) {
+for (const { src, byte } of [...icone, iconaApple]) {
   scritti[src] = byte;
 }
 // Il nome della cache viene dal contenuto di tutti gli altri file: un sito cambiato ha un
@@ -193,9 +197,10 @@ const contenuto = createHash('sha256');
 for (const nome of Object.keys(scritti).sort()) {
   contenuto.update(`${nome}\0${createHash('sha256').update(scritti[nome]).digest('hex')}\0`);
 }
+// Il lavoratore conserva i file per giocare: tutti tranne l'archivio dei sorgenti.
 scritti['servizio.js'] = riempi(testo(sorgenti, 'web', 'servizio.js'), {
   COSTRUZIONE: JSON.stringify(`impiccato-${contenuto.digest('hex').slice(0, 16)}`),
-  FILE_DEL_SITO: JSON.stringify(['./', ...Object.keys(scritti).sort()]),
+  FILE_DEL_SITO: JSON.stringify(Object.keys(scritti).filter((f) => f !== nomeArchivio).sort()),
 });
 for (const [nome, byte] of Object.entries(scritti)) {
   writeFileSync(join(sito, nome), byte);

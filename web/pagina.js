@@ -483,6 +483,17 @@ lettore.addEventListener('change', () => {
   }
 });
 
+// Il sito non conserva l'archivio dei sorgenti: senza rete lo si dice, invece di lasciar
+// partire uno scaricamento che fallisce.
+for (const collegamento of document.querySelectorAll('a[download]')) {
+  collegamento.addEventListener('click', (evento) => {
+    if (location.protocol !== 'file:' && !navigator.onLine) {
+      evento.preventDefault();
+      diStato('Senza rete: i sorgenti si scaricano dal sito quando la rete torna.');
+    }
+  });
+}
+
 prossima = prepara();
 document.addEventListener('DOMContentLoaded', () => {
   seguiLaParteVisibile();

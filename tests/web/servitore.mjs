@@ -18,15 +18,17 @@ export async function servi(cartella) {
   const processo = spawn('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '--directory', cima, '0'],
     { stdio: ['ignore', 'pipe', 'pipe'] });
   const richieste = [];
+  const risposte = [];
   let resto = '';
   processo.stderr.on('data', (dati) => {
     resto += dati.toString();
     const righe = resto.split('\n');
     resto = righe.pop();
     for (const riga of righe) {
-      const richiesta = riga.match(/"([A-Z]+) (\S+) HTTP/);
+      const richiesta = riga.match(/"([A-Z]+) (\S+) HTTP\/[\d.]+" (\d+)/);
       if (richiesta) {
         richieste.push(`${richiesta[1]} ${richiesta[2]}`);
+        risposte.push({ percorso: richiesta[2], stato: Number(richiesta[3]) });
       }
     }
   });
@@ -47,6 +49,8 @@ export async function servi(cartella) {
     indirizzo: `http://127.0.0.1:${porta}/${sottocartella}/`,
     radice,
     richieste: () => [...richieste],
+    // Le risposte date finora: il percorso chiesto e lo stato HTTP (200, 304...).
+    risposte: () => [...risposte],
     // Le richieste che non sono per una delle copie servite.
     fuori: () => richieste.filter((r) => !cartelle.some((c) => r.split(' ')[1].startsWith(`/${c}/`))),
     // Serve anche una copia di `altra` nella sottocartella `nome`, accanto alla prima; ne

@@ -30,7 +30,7 @@ const attesa = (ms) => new Promise((r) => setTimeout(r, ms));
 let aperte = [];
 
 // Serve il sito e ne apre la pagina; raccoglie i problemi della pagina e del servitore.
-async function apri(cartella = sito) {
+async function apri(cartella = sito, pagina = '') {
   const servitore = await servi(cartella);
   const p = await browser.newPage();
   const problemi = [];
@@ -54,7 +54,7 @@ async function apri(cartella = sito) {
   await p.setViewport({ width: 1000, height: 760 });
   p.servitore = servitore;
   aperte.push(p);
-  await p.goto(servitore.indirizzo, { waitUntil: 'load' });
+  await p.goto(servitore.indirizzo + pagina, { waitUntil: 'load' });
   p.problemi = async () => {
     return problemi.concat(servitore.fuori().map((r) => `richiesta al servitore fuori dal sito: ${r}`),
       (await p.evaluate(() => window.violazioniCsp ?? [])).map((v) => `violazione CSP: ${v}`));
@@ -136,6 +136,11 @@ const prove = {
       throw new Error(`manifesto ${url}: ${JSON.stringify(errors)}`);
     }
     const m = JSON.parse(data);
+    // L'identita' dell'applicazione sta nella cartella del sito: due copie, due applicazioni.
+    const { appId } = await cdp.send('Page.getAppId');
+    if (!appId?.startsWith(p.servitore.indirizzo)) {
+      throw new Error(`l'applicazione e' ${appId}, fuori da ${p.servitore.indirizzo}`);
+    }
     const dentro = (u) => new URL(u, url).href.startsWith(p.servitore.indirizzo);
     const [tema, sfondo] = await p.evaluate(() => [document.querySelector('meta[name=theme-color]').content,
       getComputedStyle(document.body).backgroundColor]);
@@ -153,15 +158,15 @@ const prove = {
       }
       lati.add(l);
       if (icona.purpose === 'maskable') {
-        // Fuori dal cerchio di raggio 0.4 del lato tutto e' del colore dell'angolo; dentro c'e'
-        // il disegno.
+        // Fuori dal cerchio largo il 66% del lato (quello che un lanciatore di Android mostra
+        // sempre) tutto e' del colore dell'angolo; dentro c'e' il disegno, cornice compresa.
         const angolo = img.dati.slice(0, 4).join();
         let fuori = 0;
         let disegno = 0;
         for (let y = 0; y < a; y++) {
           for (let x = 0; x < l; x++) {
             const colore = img.dati.slice((y * l + x) * 4, (y * l + x) * 4 + 4).join();
-            const nelCerchio = Math.hypot(x + 0.5 - l / 2, y + 0.5 - a / 2) <= 0.4 * l;
+            const nelCerchio = Math.hypot(x + 0.5 - l / 2, y + 0.5 - a / 2) <= 0.33 * l;
             fuori += !nelCerchio && colore !== angolo ? 1 : 0;
             disegno += nelCerchio && colore !== angolo ? 1 : 0;
           }
@@ -174,6 +179,13 @@ const prove = {
     if (!lati.has(192) || !lati.has(512) || !m.icons.some((i) => i.purpose === 'maskable')) {
       throw new Error(`icone: ${JSON.stringify(m.icons)}`);
     }
+    // L'icona per la schermata di un iPhone: 180 px, nessun pixel trasparente.
+    const apple = await p.$eval('link[rel=apple-touch-icon]', (l) => [l.href, l.sizes.value]);
+    const img = await pixel(p, apple[0]);
+    const trasparenti = img.dati.filter((v, i) => i % 4 === 3 && v < 255).length;
+    if (apple[1] !== '180x180' || img.larghezza !== 180 || img.altezza !== 180 || trasparenti > 0) {
+      throw new Error(`apple-touch-icon ${apple}: ${img.larghezza}x${img.altezza}, ${trasparenti} pixel trasparenti`);
+    }
   },
 
   // Appena il lavoratore governa la pagina, Chromium la considera installabile.
@@ -184,6 +196,29 @@ const prove = {
     const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
     if (installabilityErrors.length > 0) {
       throw new Error(`non installabile: ${JSON.stringify(installabilityErrors)}`);
+    }
+  },
+
+  // La prima visita scarica ogni byte una volta: fino al gioco pronto senza rete, il servitore
+  // manda al piu' 1,05 volte i file per giocare (tutti tranne l'archivio dei sorgenti, che non
+  // chiede nessuno), anche quando la pagina e' arrivata come index.html.
+  async primaVisita() {
+    for (const indirizzo of ['', 'index.html']) {
+      const p = await apri(sito, indirizzo);
+      await aspettaIlLavoratore(p);
+      await p.evaluate(async () => {
+        await navigator.serviceWorker.ready;
+      });
+      const perGiocare = readdirSync(sito).filter((f) => !f.endsWith('.tar.gz'));
+      const dimensione = (f) => statSync(join(sito, f)).size;
+      const dovuti = perGiocare.reduce((somma, f) => somma + dimensione(f), 0);
+      const risposte = p.servitore.risposte();
+      const mandati = risposte.filter((r) => r.stato === 200)
+        .reduce((somma, r) => somma + dimensione(decodeURIComponent(r.percorso.split('?')[0].split('/').pop()) || 'index.html'), 0);
+      if (mandati > 1.05 * dovuti || risposte.some((r) => r.percorso.endsWith('.tar.gz'))) {
+        throw new Error(`prima visita da "${indirizzo || './'}": ${mandati} byte mandati, ${dovuti} nei file per giocare\n` +
+          risposte.map((r) => `${r.stato} ${r.percorso}`).join('\n'));
+      }
     }
   },
 
@@ -199,6 +234,14 @@ const prove = {
     await p.keyboard.press('Enter');
     await aspettaSulloSchermo(p, (t) => richieste(t) === 2 && /La parola e' di \d+ lettere\n[_e]+\n/.test(t),
       'il turno giocato senza rete');
+    // Anche da index.html; e "Sorgenti", che il sito non conserva, dice che servono la rete.
+    await p.goto(`${p.servitore.indirizzo}index.html`, { waitUntil: 'load' });
+    await aspettaSulloSchermo(p, (t) => richieste(t) === 1, 'la prima richiesta di index.html senza rete');
+    await p.click('#sorgenti');
+    const detto = await p.$eval('#stato', (e) => e.textContent);
+    if (!detto.includes('Senza rete: i sorgenti')) {
+      throw new Error(`"Sorgenti" senza rete: "${detto}"`);
+    }
     // Una pagina che aspetta da sola si aggiorna senza il servitore: niente errori nella console.
     await p.setOfflineMode(false);
   },
