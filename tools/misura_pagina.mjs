@@ -11,12 +11,15 @@
 //  4. La pagina a riposo in Chromium: 10 s dopo l'ultimo tasto, il processore usato in 30 s dal
 //     renderer della pagina (da /proc), alla richiesta di una lettera, a "Premere un tasto" e a
 //     programma finito (obiettivo: al piu' l'1% di un core).
+//  5. La prima visita del sito su una rete di telefono lenta (400 ms, 400 kbit/s): il tempo
+//     fino alla prima richiesta e fino al gioco pronto senza rete, i byte mandati.
 //
 // Uso: node misura_pagina.mjs CARTELLA_WEB   (build-web, con nativo/ dentro)
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
+import { dirname, extname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
 import { rendererDellaPagina, secondiDi } from '../tests/web/processore.mjs';
@@ -267,4 +270,66 @@ try {
 } finally {
   await aRiposo.close();
   rmSync(vuote, { recursive: true, force: true });
+}
+
+// 5. La prima visita del sito come da un telefono su una rete lenta (400 ms prima di ogni
+//    risposta, 400 kbit/s per tutte insieme, dal servitore stesso: valgono anche per il
+//    lavoratore del servizio): il tempo fino alla prima richiesta del gioco, i byte mandati,
+//    il tempo finche' il gioco e' pronto senza rete (il lavoratore governa la pagina).
+{
+  const sito = join(cartella, 'sito');
+  const tipi = { '.html': 'text/html', '.js': 'text/javascript', '.webmanifest': 'application/manifest+json',
+    '.png': 'image/png', '.gz': 'application/gzip' };
+  let libera = 0;  // quando la rete ha di nuovo posto
+  let mandati = 0;
+  const pezzo = 5000;  // 5000 byte ogni 100 ms: 400 kbit/s
+  const servitore = createServer(async (richiesta, risposta) => {
+    await new Promise((r) => setTimeout(r, 400));
+    const nome = decodeURIComponent(new URL(richiesta.url, 'http://x').pathname.replace(/^\/sito\//, '')) || 'index.html';
+    const percorso = join(sito, nome);
+    if (!percorso.startsWith(sito) || !existsSync(percorso)) {
+      risposta.writeHead(404).end();
+      return;
+    }
+    const data = statSync(percorso).mtime;
+    const vista = richiesta.headers['if-modified-since'];
+    if (vista && Math.floor(data.getTime() / 1000) <= Math.floor(Date.parse(vista) / 1000)) {
+      risposta.writeHead(304).end();
+      return;
+    }
+    const byte = readFileSync(percorso);
+    risposta.writeHead(200, { 'Content-Type': tipi[extname(nome)] ?? 'application/octet-stream',
+      'Content-Length': byte.length, 'Last-Modified': data.toUTCString() });
+    for (let da = 0; da < byte.length; da += pezzo) {
+      libera = Math.max(libera, Date.now()) + 100;
+      await new Promise((r) => setTimeout(r, libera - Date.now()));
+      risposta.write(byte.subarray(da, da + pezzo));
+      mandati += Math.min(pezzo, byte.length - da);
+    }
+    risposta.end();
+  });
+  await new Promise((r) => servitore.listen(0, '127.0.0.1', r));
+  const browser = await lanciaChromium();
+  try {
+    const p = await (await browser.createBrowserContext()).newPage();
+    await p.evaluateOnNewDocument(sonda, secondo);
+    await p.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3 });
+    await p.goto(`http://127.0.0.1:${servitore.address().port}/sito/`);
+    await p.waitForFunction(() => window.primaRichiesta !== undefined, { timeout: 300000, polling: 100 });
+    await p.waitForFunction(() => {
+      if (navigator.serviceWorker.controller && window.pronto === undefined) {
+        window.pronto = performance.now();
+      }
+      return window.pronto !== undefined;
+    }, { timeout: 300000, polling: 100 });
+    const [richiesta, pronto] = await p.evaluate(() => [window.primaRichiesta, window.pronto]);
+    const perGiocare = readdirSync(sito).filter((f) => !f.endsWith('.tar.gz'))
+      .reduce((somma, f) => somma + statSync(join(sito, f)).size, 0);
+    console.log(`prima visita a 400 kbit/s: la prima richiesta dopo ${(richiesta / 1000).toFixed(1)} s, ` +
+      `pronto senza rete dopo ${(pronto / 1000).toFixed(1)} s, ${mandati} byte mandati ` +
+      `(${(mandati / perGiocare).toFixed(2)} volte i file per giocare)`);
+  } finally {
+    await browser.close();
+    servitore.close();
+  }
 }
