@@ -107,6 +107,26 @@ def sparito(pid, secondi):
     return aspetta(lambda: stato_del_processo(pid) in ("Z", ""), secondi)
 
 
+def orfano_in_attesa(avvio):
+    """Avvia il gioco con `avvio` (un comando della shell che lo mette in un gruppo orfano, in
+    sottofondo, e dice "pid=N") e aspetta che attenda il tasto; restituisce il suo pid."""
+    scrivi(avvio)
+    pid = pid_detto()
+    if not leggi(10, rb"continuare \. \. \. "):
+        fallisce("il gioco non e' arrivato all'attesa del tasto")
+    time.sleep(0.5)
+    if sparito(pid, 0):
+        fallisce("il gioco non aspetta il tasto")
+    return pid
+
+
+def shell_uscita():
+    """Fa uscire la shell e aspetta che sia finita."""
+    scrivi("exit\n")
+    if not aspetta(lambda: os.waitpid(figlio, os.WNOHANG)[0] == figlio):
+        fallisce("la shell non e' uscita")
+
+
 def genitore(pid):
     """Il pid del genitore di `pid`, 0 se non c'e' piu'."""
     try:
@@ -463,13 +483,7 @@ elif caso == "orfano_in_sottofondo_non_gira":
     # In sottofondo in un gruppo orfano (sh esce subito) il sistema scarta gli arresti: il gioco
     # riguarda il terminale ogni tanto, senza consumare il processore.
     # Senza controllo dei lavori l'ingresso di un comando in sottofondo sarebbe /dev/null.
-    scrivi(f"sh -c '{programma} </dev/tty & echo pid=$!'\n")
-    pid = pid_detto()
-    if not leggi(10, rb"continuare \. \. \. "):
-        fallisce("il gioco non e' arrivato all'attesa del tasto")
-    time.sleep(0.5)
-    if sparito(pid, 0):
-        fallisce("il gioco non aspetta il tasto")
+    pid = orfano_in_attesa(f"sh -c '{programma} </dev/tty & echo pid=$!'\n")
     prima = processore(pid)
     time.sleep(5)
     usato = processore(pid) - prima
@@ -479,16 +493,8 @@ elif caso == "orfano_in_sottofondo_non_gira":
 elif caso == "orfano_e_la_shell_esce":
     # (gioco &) e' orfano da subito; quando la shell esce il terminale non e' piu' di nessuna
     # sessione, e il gioco, che lo riguarda ogni 200 ms, finisce entro un secondo.
-    scrivi(f"({programma} </dev/tty & echo pid=$!)\n")
-    pid = pid_detto()
-    if not leggi(10, rb"continuare \. \. \. "):
-        fallisce("il gioco non e' arrivato all'attesa del tasto")
-    time.sleep(0.5)
-    if sparito(pid, 0):
-        fallisce("il gioco non aspetta il tasto")
-    scrivi("exit\n")
-    if not aspetta(lambda: os.waitpid(figlio, os.WNOHANG)[0] == figlio):
-        fallisce("la shell non e' uscita")
+    pid = orfano_in_attesa(f"({programma} </dev/tty & echo pid=$!)\n")
+    shell_uscita()
     if not sparito(pid, 1):
         os.kill(pid, signal.SIGKILL)
         fallisce("un secondo dopo la fine della shell il gioco aspetta ancora")
@@ -504,9 +510,7 @@ elif caso == "sessione_finita_con_hup_ignorato":
     if not aspetta(lambda: stato_del_processo(pid) == "T"):
         fallisce("il gioco in sottofondo non si e' fermato aspettando il primo piano")
     prima = termios.tcgetattr(terminale)
-    scrivi("exit\n")
-    if not aspetta(lambda: os.waitpid(figlio, os.WNOHANG)[0] == figlio):
-        fallisce("la shell non e' uscita")
+    shell_uscita()
     finito = sparito(pid, 2)
     dopo = termios.tcgetattr(terminale)
     if not finito:

@@ -23,8 +23,9 @@ import sys
 import tarfile
 
 FUORI_DA_GIT = ("build", "obj-", "node_modules", ".")
-# I file di scambio e di riserva degli editor, i core dump.
-DA_NON_PUBBLICARE = re.compile(r"\..*\.sw[a-p]$|.*~$|\.#.*|#.*#$|core(\.\d+)?$|vgcore\.\d+$")
+# I file di riserva degli editor e i core dump (quelli di scambio, .nome.swp e .#nome, sono
+# gia' fuori perche' nascosti).
+DA_NON_PUBBLICARE = re.compile(r".*~|#.*#|core(\.\d+)?|vgcore\.\d+")
 
 
 def in_git(progetto):
@@ -36,7 +37,8 @@ def in_git(progetto):
 
 def git_ls_files(progetto, *scelte):
     """Restituisce i nomi (str, anche quelli che non sono UTF-8) che `git ls-files` elenca."""
-    elenco = subprocess.run(["git", "-C", progetto, "ls-files", "-z", *scelte], check=True, capture_output=True).stdout
+    elenco = subprocess.run(["git", "-C", progetto, "ls-files", "-z", *scelte], check=True,
+                            capture_output=True).stdout
     return {os.fsdecode(n) for n in elenco.split(b"\0") if n}
 
 

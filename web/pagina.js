@@ -348,8 +348,14 @@ function tastoDelTerminale(evento) {
   return !(comando && tasto === 'v');
 }
 
-// Apre il terminale nel riquadro; rimpicciolisce il carattere finche' ci stanno 80 colonne,
-// ma non sotto una dimensione che si legge ancora (sul telefono le colonne sono meno).
+// Fa ricominciare il programma, se e' finito.
+function ricomincia() {
+  if (esecuzione === null) {
+    avvia();
+  }
+}
+
+// Apre il terminale nel riquadro, con il carattere che si legge meglio (vedi adatta).
 function apri() {
   Terminal.strings.promptLabel = 'Il terminale del gioco: un carattere, poi Invio. ' +
     'Con un lettore di schermo accendere prima «Lettore di schermo».';
@@ -369,11 +375,11 @@ function apri() {
   terminale.loadAddon(adattatore);
   const schermo = document.getElementById('schermo');
   terminale.open(schermo);
-  // Le misure si provano senza applicarle: il terminale cambia misura una volta sola, perche'
-  // ogni cambio di colonne riavvolge le righe (e passare per misure strette le rovina).
   // Il carattere piu' grande, fino a 16 px, con 80 colonne; se 80 colonne non ci stanno
   // nemmeno a 11 px (un telefono), il piu' grande con almeno 40, quante ne servono a ogni riga
-  // di un turno.
+  // di un turno. Le misure si provano senza applicarle: il terminale cambia misura una volta
+  // sola, perche' ogni cambio di colonne riavvolge le righe (e passare per misure strette le
+  // rovina).
   const prova = (dimensione) => {
     if (terminale.options.fontSize !== dimensione) {
       terminale.options.fontSize = dimensione;
@@ -414,11 +420,7 @@ function apri() {
   }).observe(schermo);
   schermo.addEventListener('pointerup', () => terminale.focus());
   // Sullo schermo da toccare un tocco sul terminale fa ricominciare il programma finito.
-  collegaDita(terminale, schermo, () => {
-    if (esecuzione === null) {
-      avvia();
-    }
-  });
+  collegaDita(terminale, schermo, ricomincia);
   terminale.attachCustomKeyEventHandler(tastoDelTerminale);
   terminale.onData(collegaTastiere(terminale, tastiPremuti));
   terminale.focus();
@@ -440,9 +442,7 @@ function apri() {
 
   pulsante.addEventListener('click', () => {
     terminale.focus();
-    if (esecuzione === null) {
-      avvia();
-    }
+    ricomincia();
   });
   avvia();
 }

@@ -16,13 +16,18 @@ const nomeCache = `${costruzione} ${sito}`;
 const fileDelSito = {{FILE_DEL_SITO}};
 const pagina = new URL('index.html', sito).href;
 
-// Restituisce l'indirizzo di `richiesta` nella cache: senza ricerca ne' frammento, e la
-// cartella del sito come la sua pagina.
-function chiave(richiesta) {
-  const url = new URL(richiesta.url);
+// Restituisce `indirizzo` senza ricerca ne' frammento.
+function senzaRicerca(indirizzo) {
+  const url = new URL(indirizzo);
   url.search = '';
   url.hash = '';
-  return url.href === sito ? pagina : url.href;
+  return url.href;
+}
+
+// Restituisce l'indirizzo di `richiesta` nella cache: la cartella del sito vale la sua pagina.
+function chiave(richiesta) {
+  const url = senzaRicerca(richiesta.url);
+  return url === sito ? pagina : url;
 }
 
 // Vero se la cache `nome` e' di una costruzione di prima di questo sito. Quelle di prima che il
@@ -42,7 +47,7 @@ async function vecchiaDiQuestoSito(nome) {
 // ancora (un file cambiato arriva nuovo, uno uguale costa solo la domanda).
 async function conserva() {
   const finestre = await self.clients.matchAll({ type: 'window', includeUncontrolled: true });
-  const aperta = finestre.map((f) => f.url.split(/[?#]/)[0]).find((u) => u === sito || u === pagina) ?? sito;
+  const aperta = finestre.map((f) => senzaRicerca(f.url)).find((u) => u === sito || u === pagina) ?? sito;
   const cache = await caches.open(nomeCache);
   await Promise.all(fileDelSito.map(async (file) => {
     const url = new URL(file, sito).href;
@@ -60,7 +65,7 @@ self.addEventListener('install', (evento) => {
 
 self.addEventListener('activate', (evento) => {
   evento.waitUntil(caches.keys()
-    .then((nomi) => Promise.all(nomi.map(async (n) => (await vecchiaDiQuestoSito(n)) && caches.delete(n))))
+    .then((nomi) => Promise.all(nomi.map(async (nome) => (await vecchiaDiQuestoSito(nome)) && caches.delete(nome))))
     .then(() => self.clients.claim()));
 });
 

@@ -249,6 +249,15 @@ async function scegliParole(p, percorso) {
   await p.waitForFunction((n) => document.getElementById('stato').textContent.includes(`"${n}"`), {}, nome);
 }
 
+// Sceglie le parole `percorso`, interrompe il programma con Ctrl-C e lo fa ricominciare: la
+// sua prima estrazione e' da quelle parole.
+async function ricominciaConLeParole(p, percorso) {
+  await scegliParole(p, percorso);
+  await premi(p, '\x03');
+  await aspettaFine(p);
+  await p.click('#ricomincia');
+}
+
 // Un file di parole in una cartella temporanea; `butta()` la toglie.
 function fileDiParole(nome, contenuto) {
   const cartella = mkdtempSync(join(tmpdir(), 'impiccato-parole-'));
@@ -646,11 +655,8 @@ const prove = {
     const vuoto = fileDiParole('vuote.txt', ' \n');
     try {
       const p = await apri();
-      await scegliParole(p, vuoto.percorso);
-      await premi(p, '\x03');
-      await aspettaFine(p);
       const prima = (await righeDi(p)).length;
-      await p.click('#ricomincia');
+      await ricominciaConLeParole(p, vuoto.percorso);
       await aspetta(p, (r) => r.slice(prima).some((riga) => riga.endsWith('continuare . . .')), 'la richiesta del tasto');
       await new Promise((r) => setTimeout(r, 500));
       if (await statoDellaPagina(p) !== null || await p.$eval('#ricomincia', (b) => !b.hidden)) {
@@ -674,10 +680,7 @@ const prove = {
     const vuoto = fileDiParole('vuote.txt', ' \n');
     try {
       const p = await apri();
-      await scegliParole(p, accende.percorso);
-      await premi(p, '\x03');
-      await aspettaFine(p);
-      await p.click('#ricomincia');
+      await ricominciaConLeParole(p, accende.percorso);
       await giocaNellaPagina(p, ['a\r', 'b\r', 'd\r', 'e\r', 'f\r', 'g\r', 'i\r', 'j\r']);
       await aspetta(p, (r) => r.some((riga) => riga.endsWith('Ancora?')), 'la domanda "Ancora?"');
       await scegliParole(p, vuoto.percorso);
@@ -741,13 +744,10 @@ const prove = {
           'Chrome/156.0.0.0 Mobile Safari/537.36');
         const cdp = await p.createCDPSession();
         await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
-        await scegliParole(p, zeta.percorso);
         if (forma === 'lettoreDiSchermo') {
           await p.click('#lettore');
         }
-        await premi(p, '\x03');
-        await aspettaFine(p);
-        await p.click('#ricomincia');
+        await ricominciaConLeParole(p, zeta.percorso);
         await p.focus('.xterm-helper-textarea');
         const tasto229 = async (altro = {}) => {
           await cdp.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', windowsVirtualKeyCode: 229, key: 'Unidentified', ...altro });

@@ -125,6 +125,18 @@ function ricostruito(cambia) {
 // Il nome della costruzione di un sito, scritto nel suo lavoratore.
 const costruzioneDi = (cartella) => readFileSync(join(cartella, 'servizio.js'), 'utf8').match(/costruzione = "([^"]+)"/)[1];
 
+// Spegne il servitore e la rete, riapre la pagina e aspetta la prima richiesta del gioco.
+async function riapertaSenzaRete(p) {
+  await p.servitore.ferma();
+  await p.setOfflineMode(true);
+  await p.reload({ waitUntil: 'load' });
+  await aspettaSulloSchermo(p, (t) => richieste(t) === 1, 'la prima richiesta senza rete');
+}
+
+// Il sito ricostruito con una costruzione che la pagina dice: --costruzione in pagina.css.
+const ricostruitoCon = (nome) => ricostruito((web) => writeFileSync(join(web, 'pagina.css'),
+  `${readFileSync(join(web, 'pagina.css'), 'utf8')}:root { --costruzione: ${nome}; }\n`));
+
 const prove = {
   // Il manifesto senza errori per Chromium, con quello che serve al telefono; le icone si
   // caricano alle dimensioni dichiarate, e quella mascherabile ha il disegno nel cerchio sicuro.
@@ -226,10 +238,7 @@ const prove = {
   async senzaRete() {
     const p = await apri();
     await aspettaIlLavoratore(p);
-    await p.servitore.ferma();
-    await p.setOfflineMode(true);
-    await p.reload({ waitUntil: 'load' });
-    await aspettaSulloSchermo(p, (t) => richieste(t) === 1, 'la prima richiesta senza rete');
+    await riapertaSenzaRete(p);
     await p.keyboard.type('e');
     await p.keyboard.press('Enter');
     await aspettaSulloSchermo(p, (t) => richieste(t) === 2 && /La parola e' di \d+ lettere\n[_e]+\n/.test(t),
@@ -249,8 +258,7 @@ const prove = {
   // Un sito ricostruito con un file di web/ cambiato: dopo al piu' due ricaricamenti la pagina
   // e' quella nuova, e la cache della costruzione di prima non c'e' piu'.
   async nuovaCostruzione() {
-    const nuovo = ricostruito((web) => writeFileSync(join(web, 'pagina.css'),
-      readFileSync(join(web, 'pagina.css'), 'utf8') + ':root { --costruzione: nuova; }\n'));
+    const nuovo = ricostruitoCon('nuova');
     try {
       const p = await apri();
       await aspettaIlLavoratore(p);
@@ -288,8 +296,7 @@ const prove = {
   // cache, e il lavoratore della seconda toglie solo le cache vecchie del suo sito (anche
   // quelle di prima che il nome dicesse il sito). La prima gioca ancora senza rete.
   async dueCopie() {
-    const altra = ricostruito((web) => writeFileSync(join(web, 'pagina.css'),
-      readFileSync(join(web, 'pagina.css'), 'utf8') + ':root { --costruzione: altra; }\n'));
+    const altra = ricostruitoCon('altra');
     try {
       const p = await apri();
       await aspettaIlLavoratore(p);
@@ -311,10 +318,7 @@ const prove = {
       if (cache.join('\n') !== attese.join('\n')) {
         throw new Error(`le cache dopo la seconda copia:\n${cache.join('\n')}\nattese:\n${attese.join('\n')}`);
       }
-      await p.servitore.ferma();
-      await p.setOfflineMode(true);
-      await p.reload({ waitUntil: 'load' });
-      await aspettaSulloSchermo(p, (t) => richieste(t) === 1, 'la prima richiesta della prima copia senza rete');
+      await riapertaSenzaRete(p);
       await p.setOfflineMode(false);
     } finally {
       altra.butta();
