@@ -339,7 +339,8 @@ async function fileScelto() {
 function tastoDelTerminale(evento) {
   const tasto = evento.key.toLowerCase();
   const comando = (evento.ctrlKey || evento.metaKey) && !evento.altKey;
-  if (tasto === 'tab' || tasto === 'escape') {
+  // WebKitGTK chiama Maiusc-Tab "Unidentified" (e' ISO_Left_Tab): vale il suo codice, 9.
+  if (tasto === 'tab' || evento.keyCode === 9 || tasto === 'escape') {
     return false;
   }
   if (comando && tasto === 'c' && terminale.hasSelection()) {

@@ -4,9 +4,10 @@
 // Con --sito le stesse prove valgono per la pagina del sito (sito/index.html), servita da un
 // sito statico di prova: allora la pagina puo' chiedere solo i file del sito. Con --firefox
 // le prove girano in Firefox ESR (guidato con WebDriver BiDi), tranne quelle che leggono i
-// processi di Chromium.
+// processi di Chromium; con --webkit in WebKitGTK (webkit.mjs), quelle che WebDriver classico
+// sa guidare.
 //
-// Uso: node pagina.mjs CARTELLA_WEB CARTELLA_NATIVA [--sito] [--firefox] [PROVA...]
+// Uso: node pagina.mjs CARTELLA_WEB CARTELLA_NATIVA [--sito] [--firefox|--webkit] [PROVA...]
 // CARTELLA_WEB ha impiccato.html; CARTELLA_NATIVA il programma nativo impiccato e
 // liborologio_fermo.so, per giocare le stesse partite in un terminale vero.
 import { spawnSync } from 'node:child_process';
@@ -17,12 +18,14 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
 import { rendererDellaPagina, secondiDi } from './processore.mjs';
 import { servi, sottocartella } from './servitore.mjs';
+import { lanciaWebKit } from './webkit.mjs';
 
 const qui = dirname(fileURLToPath(import.meta.url));
 const distribuito = readFileSync(join(qui, '..', '..', 'data', 'vocab_IT.diz'));
 const [cartellaWeb, cartellaNativa, ...scelte] = process.argv.slice(2).map((a, i) => (i < 2 ? resolve(a) : a));
 const suSito = scelte[0] === '--sito' && scelte.shift() !== undefined;
 const inFirefox = scelte[0] === '--firefox' && scelte.shift() !== undefined;
+const inWebKit = scelte[0] === '--webkit' && scelte.shift() !== undefined;
 const servitore = suSito ? await servi(join(cartellaWeb, 'sito')) : null;
 const pagina = join(cartellaWeb, suSito ? join('sito', 'index.html') : 'impiccato.html');
 const indirizzo = servitore?.indirizzo ?? pathToFileURL(pagina).href;
@@ -33,7 +36,7 @@ const dimensioneMassima = 1200 * 1000;
 const secondo = 1765800000;
 const tastiera = { width: 1000, height: 760 };
 
-const browser = await puppeteer.launch(inFirefox ? {
+const browser = inWebKit ? await lanciaWebKit() : await puppeteer.launch(inFirefox ? {
   browser: 'firefox',
   protocol: 'webDriverBiDi',
   executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr',
@@ -53,17 +56,19 @@ const browser = await puppeteer.launch(inFirefox ? {
 async function apri({ viewport = tastiera, orologio = null, allInizio = null } = {}) {
   const p = await browser.newPage();
   const problemi = [];
-  p.on('request', (r) => {
-    if (!permessa(r.url())) {
-      problemi.push(`richiesta: ${r.url().slice(0, 100)}`);
-    }
-  });
-  p.on('console', (m) => {
-    if (m.type() === 'error' || m.type() === 'warn' || m.type() === 'warning') {
-      problemi.push(`console ${m.type()}: ${m.text()}`);
-    }
-  });
-  p.on('pageerror', (e) => problemi.push(`eccezione: ${e.message}`));
+  if (!inWebKit) {
+    p.on('request', (r) => {
+      if (!permessa(r.url())) {
+        problemi.push(`richiesta: ${r.url().slice(0, 100)}`);
+      }
+    });
+    p.on('console', (m) => {
+      if (m.type() === 'error' || m.type() === 'warn' || m.type() === 'warning') {
+        problemi.push(`console ${m.type()}: ${m.text()}`);
+      }
+    });
+    p.on('pageerror', (e) => problemi.push(`eccezione: ${e.message}`));
+  }
   await p.evaluateOnNewDocument((s) => {
     window.violazioniCsp = [];
     document.addEventListener('securitypolicyviolation', (e) => {
@@ -78,11 +83,27 @@ async function apri({ viewport = tastiera, orologio = null, allInizio = null } =
   }
   await p.setViewport(viewport);
   await p.goto(indirizzo, { waitUntil: 'load' });
+  if (inWebKit && orologio !== null) {
+    await daCapoConLOrologioFermo(p);
+  }
   p.problemi = async () => problemi.concat(
     (await p.evaluate(() => window.violazioniCsp)).map((v) => `violazione CSP: ${v}`),
+    (await p.evaluate(() => window.erroriDellaPagina ?? [])),
     (servitore?.richieste() ?? []).filter((r) => !r.split(' ')[1].startsWith(`/${sottocartella}/`))
       .map((r) => `richiesta al servitore fuori dal sito: ${r}`));
   return p;
+}
+
+// In WebKit l'orologio si ferma solo a pagina caricata, quando il primo programma ha gia'
+// estratto la sua parola: quel programma si interrompe, il terminale si azzera e il programma
+// ricomincia da capo, con l'orologio fermo.
+async function daCapoConLOrologioFermo(p) {
+  await aspetta(p, (r) => richiesteIn(r) === 1, 'la prima richiesta');
+  await premi(p, '\x03');
+  await aspettaFine(p);
+  await p.evaluate(() => window.terminale.reset());
+  await p.click('#ricomincia');
+  await p.waitForFunction(() => document.body.dataset.stato === undefined);
 }
 
 // Le righe del terminale della pagina, dall'inizio dello storico; le righe spezzate dal
@@ -243,10 +264,20 @@ function parolaDelSecondo() {
 
 // Sceglie il file `percorso` con il pulsante delle parole e aspetta che la pagina lo dica.
 async function scegliParole(p, percorso) {
-  const [scelta] = await Promise.all([p.waitForFileChooser(), p.click('#scegli')]);
-  await scelta.accept([percorso]);
+  await scegliIlFile(p, percorso);
   const nome = percorso.split('/').pop();
   await p.waitForFunction((n) => document.getElementById('stato').textContent.includes(`"${n}"`), {}, nome);
+}
+
+// Sceglie il file `percorso` con il pulsante delle parole; in WebKit, dove WebDriver non apre il
+// selettore del sistema, lo mette direttamente nel campo del file.
+async function scegliIlFile(p, percorso) {
+  if (inWebKit) {
+    await p.scegliFile('#dizionario', percorso);
+  } else {
+    const [scelta] = await Promise.all([p.waitForFileChooser(), p.click('#scegli')]);
+    await scelta.accept([percorso]);
+  }
 }
 
 // Sceglie le parole `percorso`, interrompe il programma con Ctrl-C e lo fa ricominciare: la
@@ -310,7 +341,7 @@ const prove = {
       `9\x7f${lettere[0]}\r`, '|\r', ...lettere.slice(1).map((c) => `${c}\r`), 'n\r'];
     const p = await apri({ orologio: secondo });
     // La fotografia per il README: la forca intera, prima della rivincita.
-    const fotografia = () => p.screenshot({ path: join(cartellaWeb, 'schermata.png') });
+    const fotografia = () => (inWebKit ? null : p.screenshot({ path: join(cartellaWeb, 'schermata.png') }));
     await giocaNellaPagina(p, tasti, 0, { [tasti.indexOf('s\r')]: fotografia });
     const stato = await aspettaFine(p);
     const nella = await righeDi(p);
@@ -380,8 +411,7 @@ const prove = {
     try {
       const p = await apri();
       const scegli = async (percorso) => {
-        const [scelta] = await Promise.all([p.waitForFileChooser(), p.click('#scegli')]);
-        await scelta.accept([percorso]);
+        await scegliIlFile(p, percorso);
         const nome = percorso.split('/').pop();
         await p.waitForFunction((n) => document.getElementById('stato').textContent.includes(`"${n}"`), {}, nome);
       };
@@ -564,7 +594,7 @@ const prove = {
       throw new Error(`axe-core:\n${violazioni.join('\n')}`);
     }
     await p.click('#licenze summary');
-    if (!inFirefox) {
+    if (!inFirefox && !inWebKit) {
       await p.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]);
       await p.focus('.xterm-helper-textarea');
       await premi(p, 'e');
@@ -573,8 +603,9 @@ const prove = {
       }
       await p.emulateMediaFeatures([]);
     }
-    // Una finestra di 1000x760 e una di 800x600.
-    for (const [width, height] of [[500, 380], [400, 300]]) {
+    // Una finestra di 1000x760 e una di 800x600 (non in WebKit: la finestra del MiniBrowser
+    // non si stringe sotto i 447 px della sua barra).
+    for (const [width, height] of [[500, 380], [400, 300]].filter(([w]) => !inWebKit || w >= 450)) {
       await p.setViewport({ width, height });
       await new Promise((r) => setTimeout(r, 300));
       const intestazione = await p.evaluate(() => document.querySelector('header').getBoundingClientRect().height);
@@ -690,14 +721,15 @@ const prove = {
       const rapporti = async () => {
         await p.evaluate(() => document.activeElement.blur());
         await p.focus('.xterm-helper-textarea');
-        const schermo = await p.$('.xterm-screen');
-        await schermo.click({ offset: { x: 20, y: 20 } });
+        await p.click('.xterm-screen');
         await new Promise((r) => setTimeout(r, 500));
       };
-      const visti = [];
-      await p.exposeFunction('datiVisti', (d) => visti.push(d));
-      await p.evaluate(() => window.terminale.onData((d) => window.datiVisti(d)));
+      await p.evaluate(() => {
+        window.datiVisti = [];
+        window.terminale.onData((d) => window.datiVisti.push(d));
+      });
       await rapporti();
+      const visti = await p.evaluate(() => window.datiVisti);
       if (!visti.some((d) => d.includes('\x1b[I')) || !visti.some((d) => d.includes('\x1b[<'))) {
         throw new Error(`xterm.js non ha mandato i rapporti: ${JSON.stringify(visti)}`);
       }
@@ -826,6 +858,8 @@ const prove = {
         throw new Error(`dopo l'estrazione lo stato dice ancora "${dopo}"`);
       }
       await p.click('#distribuite');
+      // Le parole del gioco si decomprimono prima di valere.
+      await p.waitForFunction(() => document.getElementById('stato').textContent.includes('Le parole del gioco'));
       const tornato = await p.$eval('#parole', (e) => e.textContent);
       if (tornato.includes('mie.txt') || await p.$eval('#distribuite', (b) => !b.hidden)) {
         throw new Error(`tornati alle parole del gioco: "${tornato}"`);
@@ -1207,6 +1241,34 @@ const prove = {
     }
   },
 
+  // Il sito si gioca senza il suo servitore: alla prima visita il lavoratore del servizio
+  // conserva i file; spento il servitore, la pagina riaperta (dalla cartella e da index.html)
+  // gioca un turno. Qui la rete manca davvero (il servitore non c'e' piu'), anche dove il
+  // browser non sa imitarne la mancanza.
+  async giocaSenzaServitore() {
+    if (!suSito) {
+      throw new Error('solo con --sito');
+    }
+    const p = await apri();
+    await p.evaluate(() => navigator.serviceWorker.ready);
+    await p.goto(indirizzo);
+    if (!await p.evaluate(() => navigator.serviceWorker.controller !== null)) {
+      throw new Error('la pagina riaperta non e\' del lavoratore del servizio');
+    }
+    const chieste = servitore.richieste().length;
+    await servitore.ferma();
+    for (const dove of [indirizzo, `${indirizzo}index.html`]) {
+      await p.goto(dove);
+      await aspetta(p, (r) => richiesteIn(r) === 1, `la prima richiesta di ${dove} senza servitore`);
+      await premi(p, 'e\r');
+      await aspetta(p, (r) => richiesteIn(r) === 2 && r.some((riga) => /^[_e]+$/.test(riga)), 'il turno giocato');
+    }
+    if (servitore.richieste().length !== chieste) {
+      throw new Error('richieste al servitore spento');
+    }
+    return p;
+  },
+
   // Il lettore di schermo si accende dalla pagina.
   async lettoreDiSchermo() {
     const p = await apri();
@@ -1268,7 +1330,19 @@ const prove = {
 
 let sbagliate = 0;
 const soloChromium = ['aRiposo'];
-const nomi = scelte.length > 0 ? scelte : Object.keys(prove).filter((n) => !inFirefox || !soloChromium.includes(n));
+// Le prove che WebDriver classico non sa guidare in WebKit, con il perche'.
+const nonInWebKit = {
+  aRiposo: 'legge i processi di Chromium',
+  telefono: 'imita un telefono con il protocollo di Chromium',
+  caratterePerIlTelefono: 'imita un telefono con il protocollo di Chromium',
+  pocoAlto: 'imita un telefono con il protocollo di Chromium',
+  tastiereDeiTelefoni: 'imita le tastiere dei telefoni con il protocollo di Chromium',
+  comandiDuranteIlCaricamento: 'WebDriver classico non fa girare niente prima degli script della pagina',
+  rigaInVista: 'misura un telefono largo 360 px, e la finestra del MiniBrowser non si stringe sotto i 447',
+  ogniAvvioDaCapo: 'ascolta i dialoghi e le pagine aperte, che WebDriver classico non annuncia',
+};
+const nomi = scelte.length > 0 ? scelte : Object.keys(prove).filter((n) =>
+  !(inFirefox && soloChromium.includes(n)) && !(inWebKit && n in nonInWebKit) && (suSito || n !== 'giocaSenzaServitore'));
 for (const nome of nomi) {
   let problemi = [];
   try {
@@ -1277,6 +1351,9 @@ for (const nome of nomi) {
     }
     if (inFirefox && soloChromium.includes(nome)) {
       throw new Error('legge i processi di Chromium: solo in Chromium');
+    }
+    if (inWebKit && nome in nonInWebKit) {
+      throw new Error(`non in WebKit: ${nonInWebKit[nome]}`);
     }
     const p = await prove[nome]();
     problemi = await p.problemi();

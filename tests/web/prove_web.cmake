@@ -64,6 +64,34 @@ foreach(prova partiteComeNelTerminale fineIngressoERiavvio ctrlCERicomincia
   endif()
 endforeach()
 
+# Il sito si gioca senza il suo servitore, in Chromium e in Firefox ESR.
+foreach(motore "" --firefox)
+  string(REPLACE "--" "." nome "${motore}")
+  add_test(NAME web${nome}.sito.pagina.giocaSenzaServitore
+           COMMAND "${IMPICCATO_NODE}" "${PROJECT_SOURCE_DIR}/tests/web/pagina.mjs"
+                   "${CMAKE_BINARY_DIR}" "${CMAKE_BINARY_DIR}/nativo" --sito ${motore} giocaSenzaServitore)
+  set_tests_properties(web${nome}.sito.pagina.giocaSenzaServitore PROPERTIES TIMEOUT 120)
+endforeach()
+
+# In WebKitGTK (il motore dei browser dell'iPhone), con WebKitWebDriver e il suo MiniBrowser in
+# uno schermo Xvfb: le prove che WebDriver classico sa guidare, per il file unico e per il sito.
+foreach(prova partiteComeNelTerminale fineIngressoERiavvio ctrlCERicomincia dizionarioDelGiocatore
+              disciplinaDiLinea attesaDelTasto rapportiNonSonoTasti paroleAMetaPartita licenze
+              copiaEIncolla tabNonIntrappola iconaDentro uscitaCheAspetta accessibilita
+              lettoreDiSchermo dimensioniEIntestazione)
+  add_test(NAME web.webkit.pagina.${prova}
+           COMMAND "${IMPICCATO_NODE}" "${PROJECT_SOURCE_DIR}/tests/web/pagina.mjs"
+                   "${CMAKE_BINARY_DIR}" "${CMAKE_BINARY_DIR}/nativo" --webkit "${prova}")
+  set_tests_properties(web.webkit.pagina.${prova} PROPERTIES TIMEOUT 120)
+endforeach()
+foreach(prova partiteComeNelTerminale disciplinaDiLinea attesaDelTasto dizionarioDelGiocatore
+              giocaSenzaServitore)
+  add_test(NAME web.webkit.sito.pagina.${prova}
+           COMMAND "${IMPICCATO_NODE}" "${PROJECT_SOURCE_DIR}/tests/web/pagina.mjs"
+                   "${CMAKE_BINARY_DIR}" "${CMAKE_BINARY_DIR}/nativo" --sito --webkit "${prova}")
+  set_tests_properties(web.webkit.sito.pagina.${prova} PROPERTIES TIMEOUT 120)
+endforeach()
+
 # Il sito come applicazione: manifesto e icone, installazione, la prima visita che scarica ogni
 # byte una volta, gioco senza rete, un sito ricostruito, due copie sullo stesso host, i sorgenti.
 foreach(prova manifestoEIcone installabile primaVisita senzaRete nuovaCostruzione dueCopie sorgenti)
