@@ -2,7 +2,7 @@
 // a tempo: non falliscono se l'obiettivo non e' raggiunto).
 //  1. In Chromium senza finestra: il tempo dall'apertura di impiccato.html alla prima richiesta
 //     del gioco, diviso per il tempo che lo stesso browser impiega ad aprire una pagina grande
-//     uguale che scrive solo lo stesso testo nello stesso terminale (obiettivo: al piu' 1,25).
+//     uguale che scrive solo lo stesso testo nello stesso terminale (obiettivo: al piu' 1,15).
 //  2. 500 estrazioni vicine alla peggiore in WebAssembly sotto node, divise per le stesse nel
 //     programma nativo, nella stessa esecuzione (obiettivo: al piu' 3).
 //  3. Una riga di 10 000 lettere incollata: il tempo finche' il terminale ha scritto l'ultima
@@ -131,10 +131,19 @@ try {
   }
   const a = mediana(tempiVera);
   const b = mediana(tempiConfronto);
+  // La dispersione: il piu' veloce, i quartili e il piu' lento; e il rapporto di ogni coppia.
+  const dispersione = (v) => {
+    const o = [...v].sort((x, y) => x - y);
+    return [0, 0.25, 0.75, 1].map((q) => o[Math.round(q * (o.length - 1))].toFixed(0)).join(' / ');
+  };
+  const coppie = tempiVera.map((t, i) => t / tempiConfronto[i]);
   console.log(`pagina: prima richiesta dopo ${a.toFixed(1)} ms (mediana di ${volte}); ` +
     `la pagina di confronto (${Buffer.byteLength(confronto)} byte contro ${Buffer.byteLength(pagina)}) ` +
     `dopo ${b.toFixed(1)} ms`);
-  console.log(`pagina / confronto:                 ${(a / b).toFixed(2)}  (obiettivo: al piu' 1,25)`);
+  console.log(`  minimo / quartili / massimo: pagina ${dispersione(tempiVera)} ms, confronto ${dispersione(tempiConfronto)} ms`);
+  console.log(`  rapporto di ogni coppia: da ${Math.min(...coppie).toFixed(2)} a ${Math.max(...coppie).toFixed(2)}, ` +
+    `mediana ${mediana(coppie).toFixed(2)}`);
+  console.log(`pagina / confronto:                 ${(a / b).toFixed(2)}  (obiettivo: al piu' 1,15)`);
 } finally {
   await browser.close();
   rmSync(temporanea, { recursive: true, force: true });

@@ -4,7 +4,8 @@
 // browser: Tab sposta il fuoco, Ctrl-C con una selezione copia, Ctrl-V incolla.
 // La costruzione mette questo file dopo gli altri moduli della pagina, nella stessa funzione,
 // subito dopo il modulo e prima di xterm.js: il modulo si prepara mentre il browser legge il
-// resto della pagina, e il terminale si apre quando la pagina e' tutta letta.
+// resto della pagina; a pagina letta il primo programma parte, e il terminale si apre con
+// quello che il programma ha gia' scritto.
 const codifica = new TextEncoder();
 const statoPagina = document.getElementById('stato');
 const pulsante = document.getElementById('ricomincia');
@@ -22,8 +23,7 @@ const modiIniziali = '\x18\x1b]8;;\x1b\\\x1b[?1047l\x1b[!p\x1b[0m\x1b(B\x1b)B\x0
   '\x1b[?5l\x1b[?2004l\x1b[?9l\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1004l\x1b[?1005l' +
   '\x1b[?1006l\x1b[?1015l';
 // Le parole distribuite con il gioco, compresse dentro la pagina.
-const distribuite = () => new Response(decompresso(incorporati('vocabolario'))).arrayBuffer()
-  .then((byte) => new Uint8Array(byte));
+const distribuite = () => tuttiIByte(decompresso(incorporati('vocabolario')));
 
 // Restituisce i byte scritti in base64 dentro un elemento della pagina.
 function incorporati(id) {
@@ -39,9 +39,37 @@ function incorporati(id) {
   return byte;
 }
 
-// Restituisce il flusso dei byte decompressi di un gzip, dal decompressore del browser.
+// Restituisce il flusso dei byte decompressi di un gzip, dal decompressore del browser. I byte
+// entrano nel flusso cosi' come sono: un Blob li passerebbe prima al processo del browser e
+// ritorno, e costerebbe il doppio.
 function decompresso(byte) {
-  return new Blob([byte]).stream().pipeThrough(new DecompressionStream('gzip'));
+  return new ReadableStream({
+    start(flusso) {
+      flusso.enqueue(byte);
+      flusso.close();
+    },
+  }).pipeThrough(new DecompressionStream('gzip'));
+}
+
+// Restituisce tutti i byte di un flusso, in un pezzo solo.
+async function tuttiIByte(flusso) {
+  const pezzi = [];
+  let quanti = 0;
+  for (const lettore = flusso.getReader(); ;) {
+    const { done, value } = await lettore.read();
+    if (done) {
+      break;
+    }
+    pezzi.push(value);
+    quanti += value.length;
+  }
+  const tutti = new Uint8Array(quanti);
+  let da = 0;
+  for (const pezzo of pezzi) {
+    tutti.set(pezzo, da);
+    da += pezzo.length;
+  }
+  return tutti;
 }
 
 const moduloCompilato = WebAssembly.compileStreaming(new Response(
@@ -97,8 +125,12 @@ function manda(e, riga) {
   }
 }
 
-// Tutto quello che va al terminale passa dalla coda dell'uscita (aperta con il terminale).
-let coda = null;
+// Tutto quello che va al terminale passa dalla coda dell'uscita. Il primo programma parte
+// prima che il terminale si apra: fino ad allora quello che scrive aspetta in `inAttesa`, e
+// arriva al terminale appena aperto, in una volta, prima che la pagina si disegni.
+let inAttesa = [];
+const coda = creaCoda((dati, fatto) => (terminale === null ? inAttesa.push([dati, fatto])
+  : terminale.write(dati, fatto)));
 const mostra = (dati, fatto = null) => coda.mostra(dati, fatto);
 
 // Raccoglie i byte scritti dal gioco; vero se e' il momento di aspettare il terminale.
@@ -134,6 +166,7 @@ function svuota(e) {
 // Il gioco aspetta che il terminale abbia disegnato quello che ha gia' ricevuto. Un programma
 // interrotto non riparte piu': la sua attesa non finisce.
 function aspettaTerminale(e) {
+  e.fermo();
   svuota(e);
   return new Promise((fatto) => {
     if (esecuzione === e) {
@@ -145,6 +178,7 @@ function aspettaTerminale(e) {
 // La lettura del gioco: copia nella memoria del modulo la prossima riga mandata, al piu'
 // `quanti` byte, e ne restituisce il numero; 0 alla fine dell'ingresso.
 async function leggi(e, dove, quanti) {
+  e.fermo();
   svuota(e);
   while (e.pronte.length === 0) {
     await new Promise((sveglia) => {
@@ -168,6 +202,7 @@ async function leggi(e, dove, quanti) {
 
 // "Premere un tasto": quello che era gia' stato scritto si scarta, il tasto non si vede.
 function aspettaTasto(e) {
+  e.fermo();
   svuota(e);
   e.riga = rigaNuova();
   e.pronte = [];
@@ -181,6 +216,10 @@ function aspettaTasto(e) {
 function prepara() {
   const e = { riga: rigaNuova(), pronte: [], sveglia: null, tasto: null, modulo: null, uscita: [],
     raccolti: 0 };
+  // `fermato` vale quando il programma aspetta per la prima volta (il giocatore o il terminale).
+  e.fermato = new Promise((fatto) => {
+    e.fermo = fatto;
+  });
   e.pronto = moduloCompilato.then((compilato) => Impiccato({
     // Il modulo e' gia' compilato: l'istanza si crea subito, senza un altro giro d'attesa.
     instantiateWasm(importazioni, ricevi) {
@@ -210,7 +249,7 @@ async function avvia() {
   toccoSpiegato ||= diTocco();
   daEstrarre = false;
   mostra(modiIniziali);
-  if (terminale.buffer.active.cursorX !== 0) {
+  if (terminale !== null && terminale.buffer.active.cursorX !== 0) {
     mostra('\r\n');
   }
   // Le parole arrivano nel file system del modulo appena prima di giocare: il modulo non le
@@ -269,8 +308,9 @@ function iniziaRiga(riga) {
 // non lavora piu' (un cursore che lampeggia ridisegna il terminale due volte al secondo). Chi
 // chiede meno movimento (prefers-reduced-motion) ha un cursore fermo.
 let riposo = null;
+const lampeggia = () => !matchMedia('(prefers-reduced-motion: reduce)').matches;
 function sveglia() {
-  terminale.options.cursorBlink = !matchMedia('(prefers-reduced-motion: reduce)').matches;
+  terminale.options.cursorBlink = lampeggia();
   clearTimeout(riposo);
   riposo = setTimeout(() => {
     terminale.options.cursorBlink = false;
@@ -362,16 +402,18 @@ function apri() {
     'Con un lettore di schermo accendere prima «Lettore di schermo».';
   Terminal.strings.tooMuchOutput = 'Troppo testo insieme: il lettore di schermo ne salta una parte.';
   terminale = new Terminal({
+    // La prima misura che adatta prova: cambiarla dopo l'apertura costa una misura in piu'.
+    fontSize: 16,
     convertEol: true,
     scrollback: 50000,
-    cursorBlink: false,
+    // Come lo vuole sveglia: cambiarlo subito dopo costerebbe un altro disegno.
+    cursorBlink: lampeggia(),
     fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace',
     // I collegamenti scritti dal gioco (OSC 8) non aprono niente: la pagina non va in rete.
     linkHandler: { activate() {}, allowNonHttpProtocols: false },
     screenReaderMode: lettore.checked,
   });
   window.terminale = terminale;
-  coda = creaCoda((dati, fatto) => terminale.write(dati, fatto));
   const adattatore = new FitAddon.FitAddon();
   terminale.loadAddon(adattatore);
   const schermo = document.getElementById('schermo');
@@ -407,6 +449,10 @@ function apri() {
     }
   };
   adatta();
+  for (const [dati, fatto] of inAttesa) {
+    terminale.write(dati, fatto);
+  }
+  inAttesa = null;
   // Il riquadro cambia misura con la finestra, la tastiera del telefono, la rotazione e le
   // righe di sopra e di sotto che vanno a capo: il terminale si rifa' a ogni cambiamento.
   let rifare = false;
@@ -445,7 +491,6 @@ function apri() {
     terminale.focus();
     ricomincia();
   });
-  avvia();
 }
 
 // La pagina e' alta quanto la parte che si vede: dove il browser, aperta la tastiera del
@@ -496,7 +541,11 @@ for (const collegamento of document.querySelectorAll('a[download]')) {
 }
 
 prossima = prepara();
+// Al DOMContentLoaded il primo programma parte con le parole che valgono allora (anche quelle
+// scelte durante il caricamento); il terminale si apre quando il programma aspetta per la prima
+// volta (o e' finito, o non e' partito), con tutto quello che ha scritto fin li'.
 document.addEventListener('DOMContentLoaded', () => {
   seguiLaParteVisibile();
-  apri();
+  const primo = prossima;
+  Promise.race([avvia(), primo.fermato]).finally(apri);
 });

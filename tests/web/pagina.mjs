@@ -107,10 +107,15 @@ async function daCapoConLOrologioFermo(p) {
 }
 
 // Le righe del terminale della pagina, dall'inizio dello storico; le righe spezzate dal
-// margine destro si riuniscono, gli spazi in fondo e le righe vuote finali si tolgono.
+// margine destro si riuniscono, gli spazi in fondo e le righe vuote finali si tolgono. Nessuna
+// riga finche' il terminale non c'e' (si apre quando il primo programma ha scritto).
 function righeDi(p, nome = 'terminale') {
   return p.evaluate((nome) => new Promise((fatto) => {
     const t = nome === 'terminale' ? window.terminale : window[nome];
+    if (!t) {
+      fatto([]);
+      return;
+    }
     t.write('', () => {
       const b = t.buffer.active;
       const righe = [];
@@ -1272,6 +1277,7 @@ const prove = {
   // Il lettore di schermo si accende dalla pagina.
   async lettoreDiSchermo() {
     const p = await apri();
+    await aspetta(p, (r) => richiesteIn(r) === 1, 'la prima richiesta');
     // Chi arriva con un lettore di schermo sente subito, dal terminale che ha il fuoco, che
     // c'e' "Lettore di schermo"; la casella ha la sua spiegazione.
     const [etichetta, spiegazione] = await p.evaluate(() => [document.activeElement.getAttribute('aria-label'),

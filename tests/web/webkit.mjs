@@ -130,9 +130,18 @@ export async function lanciaWebKit() {
       // MiniBrowser, che si misura e si aggiunge.
       async setViewport({ width, height }) {
         let finestra = { width, height };
-        for (let volta = 0; volta < 3; volta++) {
+        for (let volta = 0; volta < 5; volta++) {
           await comando('POST', '/window/rect', finestra);
-          const [w, h] = await evaluate(() => [window.innerWidth, window.innerHeight]);
+          // La pagina prende la misura nuova un poco dopo: vale quando due letture concordano.
+          let [w, h] = [-1, -1];
+          for (let lettura = 0; lettura < 40; lettura++) {
+            const [nw, nh] = await evaluate(() => [window.innerWidth, window.innerHeight]);
+            if (nw === w && nh === h) {
+              break;
+            }
+            [w, h] = [nw, nh];
+            await attesa(50);
+          }
           if (w === width && h === height) {
             return;
           }
