@@ -5,6 +5,7 @@
 // i gestori non interrompono mai il resto del codice, e uno solo alla volta lavora. I gestori
 // rimettono soltanto il terminale com'era; il modo grezzo lo mette solo il ciclo dell'attesa,
 // dopo aver guardato di chi e' il terminale, e mai dopo la fine dell'attesa.
+#include <signal.h>
 #include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
@@ -141,16 +142,19 @@ extern "C" void ripristina_e_fermati(int segnale)
 {
     const int errno_di_prima = errno;
     rimetti_il_terminale();
+    // Tutto il resto prima del controllo: fra il controllo e l'arresto resta una chiamata sola
+    // (kill, non raise, che ne fa tre). Un SIGCONT che arriva proprio li' lo butta l'arresto, e
+    // nessun ordine di chiamate lo evita; uno che arriva dopo toglie l'arresto in sospeso.
+    static_cast<void>(std::signal(segnale, SIG_DFL));
     if (!ripresa_gia_arrivata()) {
-        static_cast<void>(std::signal(segnale, SIG_DFL));
-        static_cast<void>(std::raise(segnale));
+        static_cast<void>(kill(getpid(), segnale));
         lascia_arrivare(segnale);  // qui il processo si ferma
         sigset_t solo_questo{};
         sigemptyset(&solo_questo);
         sigaddset(&solo_questo, segnale);
         sigprocmask(SIG_BLOCK, &solo_questo, nullptr);
-        sigaction(segnale, &azione_ferma, nullptr);
     }
+    sigaction(segnale, &azione_ferma, nullptr);
     errno = errno_di_prima;
 }
 

@@ -465,16 +465,26 @@ elif caso == "flusso_senza_fine":
         fallisce(f"con un flusso senza fine il gioco e' finito solo dopo {time.time() - inizio:.1f} s")
 elif caso == "tempesta_di_arresti":
     # Coppie di SIGTSTP e SIGCONT a raffica, con un genitore che tiene il terminale: dopo ogni
-    # raffica l'ultimo segnale e' SIGCONT, e il gioco non e' fermo; alla fine aspetta il tasto.
+    # raffica l'ultimo segnale e' SIGCONT, e il gioco non resta fermo; alla fine aspetta il tasto.
+    # Un SIGCONT che arriva proprio fra il controllo del gestore e la sua chiamata che ferma lo
+    # butta l'arresto stesso, e nessun programma lo evita: allora un altro SIGCONT deve bastare,
+    # e succede di rado (senza il controllo, quasi a ogni raffica).
     gioco_in_attesa(tiene)
     pid = processi_del_gioco()[0]
+    fermi = 0
     for raffica in range(5):
         for _ in range(200):
             os.kill(pid, signal.SIGTSTP)
             os.kill(pid, signal.SIGCONT)
         time.sleep(0.3)
         if stato_del_processo(pid) == "T":
-            fallisce(f"dopo la raffica n. {raffica + 1}, finita con SIGCONT, il gioco e' fermo")
+            fermi += 1
+            os.kill(pid, signal.SIGCONT)
+            time.sleep(0.3)
+            if stato_del_processo(pid) == "T":
+                fallisce(f"dopo la raffica n. {raffica + 1} il gioco resta fermo anche dopo un altro SIGCONT")
+    if fermi > 1:
+        fallisce(f"fermo dopo {fermi} raffiche su 5, finite con SIGCONT")
     if not aspetta(grezzo):
         fallisce("dopo le raffiche il terminale non e' tornato grezzo")
     scrivi("x")
