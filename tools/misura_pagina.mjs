@@ -26,7 +26,10 @@ import { rendererDellaPagina, secondiDi } from '../tests/web/processore.mjs';
 
 const cartella = resolve(process.argv[2] || 'build-web');
 const sorgenti = resolve(dirname(fileURLToPath(import.meta.url)), '..');
-const volte = 15;
+// Le aperture di ciascuna pagina per la mediana, alternate, dopo alcune di riscaldamento che
+// non contano (le prime pagine di un browser appena avviato pagano cache e processi nuovi).
+const volte = 31;
+const riscaldamento = 3;
 const secondo = 1765800000;
 const mediana = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 
@@ -125,6 +128,10 @@ try {
 
   const tempiVera = [];
   const tempiConfronto = [];
+  for (let i = 0; i < riscaldamento; i++) {
+    await tempo(browser, vera);
+    await tempo(browser, diConfronto);
+  }
   for (let i = 0; i < volte; i++) {
     tempiVera.push(await tempo(browser, vera));
     tempiConfronto.push(await tempo(browser, diConfronto));
