@@ -23,7 +23,8 @@ const modiIniziali = '\x18\x1b]8;;\x1b\\\x1b[?1047l\x1b[!p\x1b[0m\x1b(B\x1b)B\x0
   '\x1b[?5l\x1b[?2004l\x1b[?9l\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1004l\x1b[?1005l' +
   '\x1b[?1006l\x1b[?1015l';
 // Le parole distribuite con il gioco, compresse dentro la pagina.
-const distribuite = () => tuttiIByte(decompresso(incorporati('vocabolario')));
+const distribuite = () => new Response(decompresso(incorporati('vocabolario'))).arrayBuffer()
+  .then((byte) => new Uint8Array(byte));
 
 // Restituisce i byte scritti in base64 dentro un elemento della pagina.
 function incorporati(id) {
@@ -49,27 +50,6 @@ function decompresso(byte) {
       flusso.close();
     },
   }).pipeThrough(new DecompressionStream('gzip'));
-}
-
-// Restituisce tutti i byte di un flusso, in un pezzo solo.
-async function tuttiIByte(flusso) {
-  const pezzi = [];
-  let quanti = 0;
-  for (const lettore = flusso.getReader(); ;) {
-    const { done, value } = await lettore.read();
-    if (done) {
-      break;
-    }
-    pezzi.push(value);
-    quanti += value.length;
-  }
-  const tutti = new Uint8Array(quanti);
-  let da = 0;
-  for (const pezzo of pezzi) {
-    tutti.set(pezzo, da);
-    da += pezzo.length;
-  }
-  return tutti;
 }
 
 const moduloCompilato = WebAssembly.compileStreaming(new Response(
@@ -143,8 +123,11 @@ function raccogli(e, byte) {
   return e.raccolti >= blocco;
 }
 
-// Manda al terminale quello che il gioco ha scritto finora.
+// Manda al terminale quello che il gioco ha scritto finora. Si chiama ogni volta che il gioco
+// si ferma (aspetta il giocatore o il terminale, o e' finito): il primo di questi fermi apre
+// il terminale (vedi `fermato`).
 function svuota(e) {
+  e.fermo();
   if (esecuzione !== e || e.raccolti === 0) {
     return;
   }
@@ -166,7 +149,6 @@ function svuota(e) {
 // Il gioco aspetta che il terminale abbia disegnato quello che ha gia' ricevuto. Un programma
 // interrotto non riparte piu': la sua attesa non finisce.
 function aspettaTerminale(e) {
-  e.fermo();
   svuota(e);
   return new Promise((fatto) => {
     if (esecuzione === e) {
@@ -178,7 +160,6 @@ function aspettaTerminale(e) {
 // La lettura del gioco: copia nella memoria del modulo la prossima riga mandata, al piu'
 // `quanti` byte, e ne restituisce il numero; 0 alla fine dell'ingresso.
 async function leggi(e, dove, quanti) {
-  e.fermo();
   svuota(e);
   while (e.pronte.length === 0) {
     await new Promise((sveglia) => {
@@ -202,7 +183,6 @@ async function leggi(e, dove, quanti) {
 
 // "Premere un tasto": quello che era gia' stato scritto si scarta, il tasto non si vede.
 function aspettaTasto(e) {
-  e.fermo();
   svuota(e);
   e.riga = rigaNuova();
   e.pronte = [];
@@ -216,7 +196,7 @@ function aspettaTasto(e) {
 function prepara() {
   const e = { riga: rigaNuova(), pronte: [], sveglia: null, tasto: null, modulo: null, uscita: [],
     raccolti: 0 };
-  // `fermato` vale quando il programma aspetta per la prima volta (il giocatore o il terminale).
+  // `fermato` vale alla prima volta che il programma si ferma (svuota).
   e.fermato = new Promise((fatto) => {
     e.fermo = fatto;
   });

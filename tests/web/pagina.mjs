@@ -415,18 +415,13 @@ const prove = {
     const cartella = mkdtempSync(join(tmpdir(), 'impiccato-parole-'));
     try {
       const p = await apri();
-      const scegli = async (percorso) => {
-        await scegliIlFile(p, percorso);
-        const nome = percorso.split('/').pop();
-        await p.waitForFunction((n) => document.getElementById('stato').textContent.includes(`"${n}"`), {}, nome);
-      };
       const riavvia = async () => {
         await premi(p, '\x03');
         await aspettaFine(p);
         await p.click('#ricomincia');
       };
       writeFileSync(join(cartella, 'mie.txt'), '  casa\r\n');
-      await scegli(join(cartella, 'mie.txt'));
+      await scegliParole(p, join(cartella, 'mie.txt'));
       let prima = (await righeDi(p)).length;
       await riavvia();
       await aspetta(p, (r) => r.slice(prima).some((riga) => riga.endsWith('La parola e\' di 4 lettere')),
@@ -451,7 +446,7 @@ const prove = {
         } else {
           writeFileSync(percorso, contenuto);
         }
-        await scegli(percorso);
+        await scegliParole(p, percorso);
         prima = (await righeDi(p)).length;
         await premi(p, 'x');  // il programma e' finito: un tasto lo riavvia
         await aspetta(p, (r) => r.slice(prima).some((riga) => riga.endsWith('continuare . . .')), `il messaggio per ${nome}`);

@@ -122,7 +122,6 @@ export async function lanciaWebKit() {
     const azioni = (passi) => comando('POST', '/actions', { actions: [{ type: 'key', id: 'tastiera', actions: passi }] });
 
     const p = {
-      motore: 'webkit',
       async evaluateOnNewDocument(funzione, ...args) {
         dopoIlCaricamento.push([funzione, args]);
       },
