@@ -22,12 +22,16 @@ if(NOT EXISTS "${npm_serve}")
 endif()
 
 # Il modulo: solo le funzioni che aspettano la pagina (la lettura di una riga e il tasto)
-# sospendono il gioco, con Asyncify; nessun eval, ne' da noi ne' da emscripten.
+# sospendono il gioco, con Asyncify; nessun eval, ne' da noi ne' da emscripten. Al posto del
+# file system di emscripten, il solo file che il gioco legge gli arriva dalla pagina
+# (web/file_del_modulo.js).
 target_compile_options(impiccato_gioco PRIVATE -msimd128)
 target_compile_options(impiccato PRIVATE -msimd128)
 target_link_options(impiccato PRIVATE
   -sASYNCIFY -sMODULARIZE -sEXPORT_NAME=Impiccato -sENVIRONMENT=web,node --no-entry
-  -sEXPORTED_RUNTIME_METHODS=FS,ccall -sDYNAMIC_EXECUTION=0 -sINCOMING_MODULE_JS_API=[instantiateWasm,preRun,print,printErr])
+  -sEXPORTED_RUNTIME_METHODS=ccall -sDYNAMIC_EXECUTION=0 -sINCOMING_MODULE_JS_API=[instantiateWasm,print,printErr]
+  -sFILESYSTEM=0 "--js-library=${PROJECT_SOURCE_DIR}/web/file_del_modulo.js")
+set_property(TARGET impiccato APPEND PROPERTY LINK_DEPENDS "${PROJECT_SOURCE_DIR}/web/file_del_modulo.js")
 # L'ottimizzatore di emscripten cerca acorn fra i moduli di node: su Debian e' in
 # /usr/share/nodejs, che un node non di Debian non guarda da solo.
 set(IMPICCATO_NODE_PATH "/usr/share/nodejs")

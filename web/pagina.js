@@ -194,8 +194,10 @@ function aspettaTasto(e) {
 // Prepara un programma nuovo: un'istanza del modulo tutta sua, con la memoria e i file di
 // un processo appena avviato e le parole che valgono adesso.
 function prepara() {
+  // `file`: i byte del dizionario che il programma legge (null: non c'e'; undefined finche'
+  // le parole non sono pronte).
   const e = { riga: rigaNuova(), pronte: [], sveglia: null, tasto: null, modulo: null, uscita: [],
-    raccolti: 0 };
+    raccolti: 0, file: undefined };
   // `fermato` vale alla prima volta che il programma si ferma (svuota).
   e.fermato = new Promise((fatto) => {
     e.fermo = fatto;
@@ -209,6 +211,7 @@ function prepara() {
     },
     print: () => {},
     printErr: () => {},
+    file: (nome) => (nome === nomeDizionario ? e.file : null),
     leggi: (dove, quanti) => leggi(e, dove, quanti),
     scrivi: (byte) => raccogli(e, byte),
     aspettaTerminale: () => aspettaTerminale(e),
@@ -232,15 +235,15 @@ async function avvia() {
   if (terminale !== null && terminale.buffer.active.cursorX !== 0) {
     mostra('\r\n');
   }
-  // Le parole arrivano nel file system del modulo appena prima di giocare: il modulo non le
-  // aspetta per prepararsi.
+  // Le parole servono appena prima di giocare: il modulo non le aspetta per prepararsi. Se
+  // nel frattempo il giocatore ne ha scelte altre, valgono quelle (cambiaParole).
   const [modulo, parole] = await Promise.all([e.pronto, e.parole]);
   if (esecuzione !== e) {
     return;
   }
   e.modulo = modulo;
-  if (parole !== null) {
-    modulo.FS.writeFile(nomeDizionario, parole);
+  if (e.file === undefined) {
+    e.file = parole;
   }
   const stato = await e.modulo.ccall('gioca_nella_pagina', 'number', [], [], { async: true });
   svuota(e);
@@ -324,13 +327,8 @@ function cambiaParole(nome, parole, detto) {
   dizionario = Promise.resolve(parole);
   daEstrarre = esecuzione !== null;
   diStato(esecuzione !== null ? `${detto} dalla prossima partita.` : `${detto}.`);
-  const modulo = esecuzione && esecuzione.modulo;
-  if (modulo) {
-    if (parole !== null) {
-      modulo.FS.writeFile(nomeDizionario, parole);
-    } else if (modulo.FS.analyzePath(nomeDizionario).exists) {
-      modulo.FS.unlink(nomeDizionario);
-    }
+  if (esecuzione !== null) {
+    esecuzione.file = parole;
   }
 }
 

@@ -1,5 +1,5 @@
 // Il modulo WebAssembly della pagina, avviato in node come lo avvia la pagina: un'istanza nuova
-// per ogni avvio, il dizionario scritto nel suo file system, standard input e output dati qui.
+// per ogni avvio, il dizionario dato quando il gioco lo apre, standard input e output dati qui.
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join, resolve } from 'node:path';
@@ -20,11 +20,7 @@ export async function gioca(cartella, ingresso, dizionario) {
       WebAssembly.instantiate(binario, importazioni).then(({ instance }) => ricevi(instance));
       return {};
     },
-    preRun: [(m) => {
-      if (dizionario !== null) {
-        m.FS.writeFile('./vocab_IT.diz', dizionario);
-      }
-    }],
+    file: (nome) => (nome === './vocab_IT.diz' ? dizionario : null),
     print: () => {},
     printErr: () => {},
     // Come la pagina: una riga per lettura, Invio compreso, poi la fine.

@@ -620,17 +620,25 @@ const prove = {
   // quando il gioco comincia: il modo per i lettori di schermo e le parole scelte.
   async comandiDuranteIlCaricamento() {
     const q = await apri({ allInizio: () => {
+      // Un modulo lento a prepararsi: il primo programma, partito, lo aspetta ancora quando
+      // arrivano le parole scelte.
+      const compila = WebAssembly.compileStreaming;
+      WebAssembly.compileStreaming = (...a) => compila.apply(WebAssembly, a)
+        .then((m) => new Promise((fatto) => setTimeout(() => fatto(m), 300)));
       // Prima che la pagina apra il terminale (il suo DOMContentLoaded viene dopo questo).
       document.addEventListener('DOMContentLoaded', () => {
         window.statoAlCaricamento = document.getElementById('stato').textContent;
         const lettore = document.getElementById('lettore');
         lettore.checked = true;
         lettore.dispatchEvent(new Event('change', { bubbles: true }));
-        const scelta = new DataTransfer();
-        scelta.items.add(new File(['zzzzz\n'], 'zeta.txt', { type: 'text/plain' }));
-        const campo = document.getElementById('dizionario');
-        campo.files = scelta.files;
-        campo.dispatchEvent(new Event('change', { bubbles: true }));
+        // Le parole subito dopo, quando il primo programma e' gia' partito.
+        setTimeout(() => {
+          const scelta = new DataTransfer();
+          scelta.items.add(new File(['zzzzz\n'], 'zeta.txt', { type: 'text/plain' }));
+          const campo = document.getElementById('dizionario');
+          campo.files = scelta.files;
+          campo.dispatchEvent(new Event('change', { bubbles: true }));
+        });
       });
     } });
     const righe = await aspetta(q, (r) => richiesteIn(r) === 1, 'la prima richiesta');
