@@ -10,7 +10,7 @@ ExternalProject_Add(nativo
   BUILD_ALWAYS ON)
 
 # La misura delle estrazioni in WebAssembly, con le stesse opzioni del modulo della pagina e,
-# come nella pagina, il dizionario nel file system in memoria.
+# come nella pagina, il dizionario in memoria (qui nel file system di emscripten).
 add_executable(misura_estrazione tests/web/misura_estrazione.cpp)
 target_link_libraries(misura_estrazione PRIVATE impiccato_gioco)
 target_compile_options(misura_estrazione PRIVATE -msimd128)
@@ -31,6 +31,12 @@ foreach(cartella IN LISTS dialoghi)
                      "${CMAKE_BINARY_DIR}" "${cartella_dialoghi}" "${nome}")
   endif()
 endforeach()
+
+# Il dizionario letto dal modulo (web/file_del_modulo.js): la stessa parola del gioco nativo,
+# allo stesso secondo, da dizionari grandi letti in molte volte.
+add_test(NAME web.letture
+         COMMAND "${IMPICCATO_NODE}" "${PROJECT_SOURCE_DIR}/tests/web/letture.mjs" "${CMAKE_BINARY_DIR}"
+                 "${CMAKE_BINARY_DIR}/nativo" "${PROJECT_SOURCE_DIR}/data/vocab_IT.diz")
 
 # I moduli della pagina che non hanno bisogno di un browser, in node: la disciplina di linea e
 # il recupero dei tasti delle tastiere dei telefoni.
