@@ -30,8 +30,15 @@ target_compile_options(impiccato PRIVATE -msimd128)
 target_link_options(impiccato PRIVATE
   -sASYNCIFY -sMODULARIZE -sEXPORT_NAME=Impiccato -sENVIRONMENT=web,node --no-entry
   -sEXPORTED_RUNTIME_METHODS=ccall -sDYNAMIC_EXECUTION=0 -sINCOMING_MODULE_JS_API=[instantiateWasm,print,printErr]
-  -sFILESYSTEM=0 "--js-library=${PROJECT_SOURCE_DIR}/web/file_del_modulo.js")
-set_property(TARGET impiccato APPEND PROPERTY LINK_DEPENDS "${PROJECT_SOURCE_DIR}/web/file_del_modulo.js")
+  -sFILESYSTEM=0 "--js-library=${PROJECT_SOURCE_DIR}/web/file_del_modulo.js"
+  "-sASYNCIFY_REMOVE=@${PROJECT_SOURCE_DIR}/cmake/mai_in_attesa.json")
+# Asyncify prepara alla sospensione ogni funzione che chiama attraverso un puntatore, e quasi
+# tutta la libc++ lo fa: cmake/mai_in_attesa.json nomina le parti che il gioco non attraversa
+# mai mentre aspetta la pagina (i caratteri larghi, le faccette che non usa, stdio e il file del
+# dizionario, i costruttori, new). Il modulo scende da 294 a 194 KB; una funzione tolta per
+# sbaglio guasterebbe le partite, e le prove web.dialogo, web.letture e web.pagina lo vedrebbero.
+set_property(TARGET impiccato APPEND PROPERTY LINK_DEPENDS "${PROJECT_SOURCE_DIR}/web/file_del_modulo.js"
+             "${PROJECT_SOURCE_DIR}/cmake/mai_in_attesa.json")
 # L'ottimizzatore di emscripten cerca acorn fra i moduli di node: su Debian e' in
 # /usr/share/nodejs, che un node non di Debian non guarda da solo.
 set(IMPICCATO_NODE_PATH "/usr/share/nodejs")
