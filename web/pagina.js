@@ -498,7 +498,13 @@ sceltaDizionario.addEventListener('cancel', () => {
 });
 tornaAlleDistribuite.addEventListener('click', async () => {
   terminale?.focus();
-  cambiaParole(null, await distribuite(), 'Le parole del gioco valgono');
+  // Come per un file scelto: valgono da subito, se nel frattempo non se ne sceglie un altro.
+  const distribuiteDiNuovo = distribuite();
+  dizionario = distribuiteDiNuovo;
+  const parole = await distribuiteDiNuovo;
+  if (dizionario === distribuiteDiNuovo) {
+    cambiaParole(null, parole, 'Le parole del gioco valgono');
+  }
 });
 lettore.addEventListener('change', () => {
   if (terminale !== null) {

@@ -878,6 +878,26 @@ const prove = {
       if (!annullato.includes('restano quelle del gioco')) {
         throw new Error(`dopo l'annullamento: "${annullato}"`);
       }
+      // L'ultima scelta vale, anche se le parole del gioco, chieste prima, arrivano dopo: qui
+      // il decompressore ci mette 300 ms.
+      await scegliParole(p, mie.percorso);
+      await p.evaluate(() => {
+        const veloce = DecompressionStream;
+        window.DecompressionStream = class extends veloce {
+          get readable() {
+            return super.readable.pipeThrough(new TransformStream({
+              start: () => new Promise((fatto) => setTimeout(fatto, 300)),
+            }));
+          }
+        };
+      });
+      await p.click('#distribuite');
+      await scegliParole(p, mie.percorso);
+      await new Promise((r) => setTimeout(r, 1500));
+      const ultima = await p.$eval('#parole', (e) => e.textContent);
+      if (!ultima.includes('mie.txt')) {
+        throw new Error(`le parole del gioco, arrivate dopo, hanno preso il posto di quelle scelte: "${ultima}"`);
+      }
       return p;
     } finally {
       mie.butta();
