@@ -620,11 +620,14 @@ const prove = {
   // quando il gioco comincia: il modo per i lettori di schermo e le parole scelte.
   async comandiDuranteIlCaricamento() {
     const q = await apri({ allInizio: () => {
-      // Un modulo lento a prepararsi: il primo programma, partito, lo aspetta ancora quando
-      // arrivano le parole scelte.
+      // Il modulo e' pronto solo quando le parole scelte sono arrivate: il primo programma,
+      // partito, lo sta ancora aspettando.
+      let sceltaFatta;
+      const paroleArrivate = new Promise((fatto) => {
+        sceltaFatta = fatto;
+      });
       const compila = WebAssembly.compileStreaming;
-      WebAssembly.compileStreaming = (...a) => compila.apply(WebAssembly, a)
-        .then((m) => new Promise((fatto) => setTimeout(() => fatto(m), 300)));
+      WebAssembly.compileStreaming = (...a) => compila.apply(WebAssembly, a).then((m) => paroleArrivate.then(() => m));
       // Prima che la pagina apra il terminale (il suo DOMContentLoaded viene dopo questo).
       document.addEventListener('DOMContentLoaded', () => {
         window.statoAlCaricamento = document.getElementById('stato').textContent;
@@ -638,6 +641,12 @@ const prove = {
           const campo = document.getElementById('dizionario');
           campo.files = scelta.files;
           campo.dispatchEvent(new Event('change', { bubbles: true }));
+          const arrivate = setInterval(() => {
+            if (document.getElementById('parole').textContent.includes('zeta.txt')) {
+              clearInterval(arrivate);
+              sceltaFatta();
+            }
+          }, 5);
         });
       });
     } });
