@@ -332,23 +332,29 @@ function cambiaParole(nome, parole, detto) {
   }
 }
 
-async function fileScelto() {
+// Il file scelto dal giocatore: le sue parole, o nessuna se non si legge (vedi scegliParole).
+function fileScelto() {
   const scelto = sceltaDizionario.files[0];
   terminale?.focus();
   if (!scelto) {
     return;
   }
   sceltaDizionario.value = '';
-  // Le parole valgono da subito per la prossima estrazione, anche se la lettura del file non
-  // e' ancora finita (o la pagina si sta ancora caricando: allora dalla prima partita).
   const lette = scelto.arrayBuffer().then((byte) => new Uint8Array(byte), () => null);
-  dizionario = lette;
-  const parole = await lette;
-  if (dizionario !== lette) {
-    return;  // un'altra scelta, fatta nel frattempo, vale al suo posto
+  scegliParole(lette, scelto.name, (parole) => (parole === null
+    ? `Il file "${scelto.name}" non si legge: nessuna parola` : `Le parole di "${scelto.name}" valgono`));
+}
+
+// Le parole che `arriveranno` valgono da subito per la prossima estrazione, anche prima di
+// arrivare (o mentre la pagina si carica: allora dalla prima partita); arrivate, la pagina le
+// annuncia con il nome e la frase di `detto(parole)`, se nel frattempo non ne sono state scelte
+// altre, che valgono al loro posto.
+async function scegliParole(arriveranno, nome, detto) {
+  dizionario = arriveranno;
+  const parole = await arriveranno;
+  if (dizionario === arriveranno) {
+    cambiaParole(nome, parole, detto(parole));
   }
-  cambiaParole(scelto.name, parole, parole === null ? `Il file "${scelto.name}" non si legge: nessuna parola`
-    : `Le parole di "${scelto.name}" valgono`);
 }
 
 // Restituisce falso per i tasti che restano al browser: Tab e Maiusc-Tab spostano il fuoco
@@ -496,15 +502,9 @@ sceltaDizionario.addEventListener('cancel', () => {
   diStato(paroleScelte === null ? 'Nessun file scelto: le parole restano quelle del gioco.'
     : `Nessun file scelto: le parole restano quelle di "${paroleScelte}".`);
 });
-tornaAlleDistribuite.addEventListener('click', async () => {
+tornaAlleDistribuite.addEventListener('click', () => {
   terminale?.focus();
-  // Come per un file scelto: valgono da subito, se nel frattempo non se ne sceglie un altro.
-  const distribuiteDiNuovo = distribuite();
-  dizionario = distribuiteDiNuovo;
-  const parole = await distribuiteDiNuovo;
-  if (dizionario === distribuiteDiNuovo) {
-    cambiaParole(null, parole, 'Le parole del gioco valgono');
-  }
+  scegliParole(distribuite(), null, () => 'Le parole del gioco valgono');
 });
 lettore.addEventListener('change', () => {
   if (terminale !== null) {
