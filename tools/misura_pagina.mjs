@@ -97,13 +97,15 @@ try {
   await p.close();
 
   // La pagina di confronto: la stessa, senza la CSP, senza lo script della pagina e con al posto
-  // del modulo uno script che apre lo stesso terminale e ci scrive lo stesso testo.
+  // del modulo uno script che apre lo stesso terminale e ci scrive lo stesso testo. Il terminale
+  // nasce con il carattere da 16 px, come quello della pagina: cambiarlo dopo l'apertura costa
+  // una misura dei caratteri e un disegno in piu', e il confronto non sarebbe alla pari.
   const script = [...pagina.matchAll(/<script>[\s\S]*?<\/script>/g)];
   if (script.length !== 4) {
     throw new Error(`attesi 4 script nella pagina, trovati ${script.length}`);
   }
   const solo = `<script>(() => {
-    const t = new Terminal({ convertEol: true, scrollback: 50000, cursorBlink: true,
+    const t = new Terminal({ fontSize: 16, convertEol: true, scrollback: 50000, cursorBlink: true,
       fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace' });
     window.terminale = t;
     const a = new FitAddon.FitAddon();
