@@ -14,11 +14,11 @@ const nomeParole = document.getElementById('parole');
 const tornaAlleDistribuite = document.getElementById('distribuite');
 const lettore = document.getElementById('lettore');
 const nomeDizionario = './vocab_IT.diz';
-// I modi iniziali di un terminale appena aperto, per ogni programma nuovo: CAN interrompe una
-// sequenza lasciata a meta', poi il collegamento OSC 8 chiuso, lo schermo normale, il reset
-// morbido (attributi, cursore visibile, insieme di caratteri), niente incolla delimitato,
-// niente mouse, niente video inverso (non ?6l: porterebbe il cursore in cima). Il testo di
-// prima resta nello storico.
+// I modi iniziali di un terminale appena aperto, per ogni programma che ne riusa uno: CAN
+// interrompe una sequenza lasciata a meta', poi il collegamento OSC 8 chiuso, lo schermo
+// normale, il reset morbido (attributi, cursore visibile, insieme di caratteri), niente incolla
+// delimitato, niente mouse, niente video inverso (non ?6l: porterebbe il cursore in cima). Il
+// testo di prima resta nello storico.
 const modiIniziali = '\x18\x1b]8;;\x1b\\\x1b[?1047l\x1b[!p\x1b[0m\x1b(B\x1b)B\x0f\x1b[?25h\x1b[?7h' +
   '\x1b[?5l\x1b[?2004l\x1b[?9l\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1004l\x1b[?1005l' +
   '\x1b[?1006l\x1b[?1015l';
@@ -231,9 +231,13 @@ async function avvia() {
   diStato(diTocco() && !toccoSpiegato ? 'In gioco. Tocca il terminale per scrivere.' : 'In gioco.');
   toccoSpiegato ||= diTocco();
   daEstrarre = false;
-  mostra(modiIniziali);
-  if (terminale !== null && terminale.buffer.active.cursorX !== 0) {
-    mostra('\r\n');
+  // Il terminale del primo programma nasce gia' nei modi iniziali: rimetterli costerebbe alla
+  // prima richiesta un giro in piu' dell'interprete di xterm.js.
+  if (terminale !== null) {
+    mostra(modiIniziali);
+    if (terminale.buffer.active.cursorX !== 0) {
+      mostra('\r\n');
+    }
   }
   // Le parole servono appena prima di giocare: il modulo non le aspetta per prepararsi. Se
   // nel frattempo il giocatore ne ha scelte altre, valgono quelle (cambiaParole).
