@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 #include <iostream>
+#include <limits>
 #include <random>
 #include <string>
 #include <string_view>
@@ -12,7 +13,9 @@
 #include "impiccato.h"
 #include "piattaforma.h"
 
-const std::string percorso = "./vocab_IT.diz";
+const std::string percorso_distribuito = "./vocab_IT.diz";
+std::string percorso = percorso_distribuito;
+bool parole_del_giocatore = false;
 std::fstream file;
 
 namespace {
@@ -135,9 +138,9 @@ std::mt19937 generatore_per(std::time_t secondi)
     return std::mt19937(static_cast<std::uint32_t>(secondi));
 }
 
-int numero_parola(std::mt19937& generatore)
+int numero_parola(std::mt19937& generatore, int quante)
 {
-    return static_cast<int>(generatore() % parole_estraibili) + 1;
+    return static_cast<int>(generatore() % static_cast<std::uint32_t>(quante)) + 1;
 }
 
 // Ogni volta un flusso nuovo, spostato in `file`: la libc++ (quella del browser), riaperto lo
@@ -151,14 +154,19 @@ void apri_dizionario()
     file = std::move(nuovo);
 }
 
-lettura leggi_parola(std::istream& ingresso, int num_parola, std::string& parola)
+namespace {
+
+// Legge da `ingresso` fino alla parola numero `cercata` e la mette in `parola`, o l'ultima se
+// sono meno; conta in `lette` le parole cominciate fin li'. Il cuore di leggi_parola e di
+// conta_parole.
+lettura scorri_parole(std::istream& ingresso, std::size_t cercata, std::string& parola,
+                      std::size_t& lette)
 {
-    const std::size_t cercata = num_parola < 1 ? 1 : static_cast<std::size_t>(num_parola);
     // Il primo byte e' l'ultimo del blocco precedente: all'inizio del file vale come un bianco.
     std::string memoria(1 + dimensione_blocco, ' ');
     std::string ultima;      // la parola cercata o, finche' non c'e', l'ultima vista
     bool in_parola = false;  // `ultima` continua nel blocco seguente
-    std::size_t lette = 0;   // parole cominciate finora
+    lette = 0;
     std::size_t corsa = 0;   // byte non bianchi alla fine dei blocchi gia' letti
     while (true) {
         ingresso.read(&memoria[1], static_cast<std::streamsize>(dimensione_blocco));
@@ -211,17 +219,55 @@ lettura leggi_parola(std::istream& ingresso, int num_parola, std::string& parola
     return lettura::trovata;
 }
 
+// Estrae il numero della parola dal generatore: per il dizionario distribuito da 1 a
+// `parole_estraibili`, com'e' sempre stato; per le parole del giocatore da 1 al loro numero,
+// contato leggendo il file una prima volta, perche' tutte possano uscire.
+lettura estrai_numero(std::mt19937& generatore, int& num_parola)
+{
+    if (!parole_del_giocatore) {
+        num_parola = numero_parola(generatore);
+        return lettura::trovata;
+    }
+    std::size_t quante = 0;
+    const lettura esito = conta_parole(file, quante);
+    if (esito != lettura::trovata) {
+        return esito;
+    }
+    constexpr auto massimo = static_cast<std::size_t>(std::numeric_limits<int>::max());
+    num_parola = numero_parola(generatore, static_cast<int>(std::min(quante, massimo)));
+    // Si rilegge da capo: il contatore ha portato il flusso alla fine.
+    apri_dizionario();
+    return lettura::trovata;
+}
+
+}  // namespace
+
+lettura leggi_parola(std::istream& ingresso, int num_parola, std::string& parola)
+{
+    const std::size_t cercata = num_parola < 1 ? 1 : static_cast<std::size_t>(num_parola);
+    std::size_t lette = 0;
+    return scorri_parole(ingresso, cercata, parola, lette);
+}
+
+lettura conta_parole(std::istream& ingresso, std::size_t& quante)
+{
+    std::string ultima;
+    return scorri_parole(ingresso, std::numeric_limits<std::size_t>::max(), ultima, quante);
+}
+
 bool estrai_parola(std::string& parola, int& num_parola, std::time_t secondi)
 {
     std::mt19937 generatore = generatore_per(secondi);
-    num_parola = numero_parola(generatore);
     apri_dizionario();
     if (!file.is_open()) {
         segnala_dizionario(" non presente!!!");
         return false;
     }
     std::string letta;
-    const lettura esito = leggi_parola(file, num_parola, letta);
+    lettura esito = estrai_numero(generatore, num_parola);
+    if (esito == lettura::trovata) {
+        esito = file.is_open() ? leggi_parola(file, num_parola, letta) : lettura::illeggibile;
+    }
     file.close();
     switch (esito) {
     case lettura::trovata:

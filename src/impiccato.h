@@ -15,8 +15,13 @@ constexpr int parole_estraibili = 60448;
 // Una sequenza di byte senza bianchi piu' lunga di cosi' non e' una parola ma un file guasto.
 constexpr std::size_t parola_massima = std::size_t{1} << 20;
 
-// Il dizionario, relativo alla cartella di lavoro.
-extern const std::string percorso;
+// Il dizionario distribuito, relativo alla cartella di lavoro.
+extern const std::string percorso_distribuito;
+// Il dizionario delle prossime estrazioni: `percorso_distribuito` o un file del giocatore.
+extern std::string percorso;
+// Vero se le parole di `percorso` sono una lista del giocatore: allora l'estrazione le
+// raggiunge tutte, qualunque sia il loro numero.
+extern bool parole_del_giocatore;
 // Aperto solo durante un'estrazione.
 extern std::fstream file;
 
@@ -33,15 +38,17 @@ int gioca(orologio adesso = secondi_attuali);
 // Restituisce il generatore seminato con i secondi dati: la stessa sequenza su ogni piattaforma.
 std::mt19937 generatore_per(std::time_t secondi);
 
-// Restituisce il prossimo numero di parola del generatore, da 1 a `parole_estraibili`.
-int numero_parola(std::mt19937& generatore);
+// Restituisce il prossimo numero di parola del generatore, da 1 a `quante`.
+int numero_parola(std::mt19937& generatore, int quante = parole_estraibili);
 
 // Apre `file` in lettura sul dizionario `percorso`, da capo e senza errori; se non si apre,
 // `file.is_open()` lo dice.
 void apri_dizionario();
 
 // Estrae la parola segreta di una partita dal dizionario `percorso` in `parola`, con il
-// generatore seminato con `secondi`; la parola finisce al suo primo byte zero. Restituisce
+// generatore seminato con `secondi`: da 1 a `parole_estraibili` (l'ultima parola per i numeri
+// oltre la fine) o, per le `parole_del_giocatore`, da 1 al loro numero. La parola finisce al
+// suo primo byte zero. Restituisce
 // false, dopo averlo detto al giocatore e aspettato un tasto, se il dizionario manca o non si
 // legge, non ha parole, ne ha una troppo lunga o se la parola estratta comincia con uno zero.
 bool estrai_parola(std::string& parola, int& num_parola, std::time_t secondi);
@@ -57,6 +64,15 @@ enum class lettura : std::uint8_t {
 // Se non la trova lascia `parola` com'era; si ferma alla prima parola oltre `parola_massima`
 // e al primo errore di lettura.
 lettura leggi_parola(std::istream& ingresso, int num_parola, std::string& parola);
+
+// Conta in `quante` le parole di `ingresso`, con gli stessi esiti di leggi_parola (trovata se
+// ce n'e' almeno una).
+lettura conta_parole(std::istream& ingresso, std::size_t& quante);
+
+// Il programma dalla riga di comando: legge gli argomenti (senza il nome del programma),
+// risponde a --help e --version o dice che cosa non va (stato 2), altrimenti sceglie il
+// dizionario e gioca. Restituisce lo stato d'uscita.
+int esegui_comando(int quanti, const char* const argomenti[], orologio adesso = secondi_attuali);
 
 // Scrive la riga della parola con le sole posizioni indovinate e le conta in `esatte`.
 // Restituisce true se `lettera_ins` compare nella parola.

@@ -1,9 +1,9 @@
-// Impiccato: gli argomenti della riga di comando non servono e sono ignorati.
+// Impiccato: il programma dalla riga di comando.
 #include "impiccato.h"
 #include "piattaforma.h"
 
-int main()
+int main(int argc, char* argv[])
 {
     const uscita_standard uscita;
-    return gioca();
+    return esegui_comando(argc - 1, argv + 1);
 }

@@ -83,6 +83,29 @@ for lanciatore in "$comando" "$temporanea/collegamento" "$radice$esegui"; do
   [[ -z $(ls -A "$altrove") ]] || fallito "il gioco ha lasciato file nella cartella di partenza"
 done
 
+# Le parole del giocatore con il lanciatore: un FILE relativo vale per la cartella da cui si
+# scrive il comando (anche con spazi nel nome, o che comincia con -, o dentro --dizionario=),
+# uno assoluto cosi' com'e'; --version e un argomento sbagliato passano al programma.
+mkdir -p "$altrove/le mie parole"
+printf 'zzzz\n' >"$altrove/le mie parole/lista uno.txt"
+printf 'zzzz\n' >"$altrove/-strano.txt"
+for argomenti in "-d|le mie parole/lista uno.txt" "--dizionario=le mie parole/lista uno.txt" \
+  "--dizionario|./-strano.txt" "-d./-strano.txt" "-d|$altrove/-strano.txt"; do
+  IFS='|' read -r -a parole_date <<<"$argomenti"
+  (cd "$altrove" && printf 'z\nn\n' | "$temporanea/collegamento" "${parole_date[@]}" >"$temporanea/uscita" 2>&1) ||
+    fallito "$argomenti: stato d'uscita $?: $(cat "$temporanea/uscita")"
+  grep -qx 'La parola era: zzzz' "$temporanea/uscita" || fallito "$argomenti: non gioca le parole del file"
+done
+(cd "$altrove" && printf 'z\n' | "$comando" -d manca.txt >"$temporanea/uscita" 2>&1) && fallito "-d manca.txt: stato 0"
+grep -q "  File dizionario $altrove/manca.txt non presente!!!$" "$temporanea/uscita" ||
+  fallito "-d manca.txt: $(cat "$temporanea/uscita")"
+[[ $("$comando" --version 2>&1) == "impiccato 1.0" ]] || fallito "--version: $("$comando" --version 2>&1)"
+stato=0
+"$comando" parole.txt >"$temporanea/uscita" 2>&1 || stato=$?
+[[ $stato -eq 2 ]] && grep -q '^impiccato: argomento in piu' "$temporanea/uscita" ||
+  fallito "un argomento in piu': stato $stato, $(cat "$temporanea/uscita")"
+rm -r "$altrove"/*
+
 # Come dal menu, in un terminale: senza dizionario il comando della voce aspetta un tasto
 # prima di chiudersi, cosi' la finestra non sparisce prima che il giocatore legga.
 mv "$dizionario" "$dizionario.via"

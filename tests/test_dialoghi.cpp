@@ -1,5 +1,7 @@
 // Dialoghi interi: ogni cartella di dialoghi/ ha l'ingresso del giocatore, la trascrizione
-// attesa dopo i venti numeri iniziali, il dizionario (se c'e') e lo stato d'uscita (se non e' 0).
+// attesa dopo i venti numeri iniziali, lo stato d'uscita (se non e' 0), gli argomenti della
+// riga di comando (se ce ne sono, uno per riga) e i file della cartella di lavoro (di solito
+// il dizionario, se c'e').
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +9,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cartella_temporanea.h"
@@ -42,9 +45,15 @@ struct dialogo {
     std::string ingresso;
     std::string attesa;
     int stato = 0;
-    bool con_dizionario = false;
-    std::string dizionario;
+    std::vector<std::string> argomenti;
+    std::vector<std::pair<std::string, std::string>> file;  // nome e contenuto
 };
+
+// I file di una cartella di dialogo che non vanno nella cartella di lavoro.
+bool del_dialogo(const std::string& nome)
+{
+    return nome == "ingresso" || nome == "uscita" || nome == "stato" || nome == "argomenti";
+}
 
 void PrintTo(const dialogo& valore, std::ostream* os)
 {
@@ -60,10 +69,18 @@ std::vector<dialogo> dialoghi()
         d.nome = c.filename().string();
         d.ingresso = leggi_file(c / "ingresso");
         d.attesa = leggi_file(c / "uscita");
-        d.con_dizionario = fs::exists(c / "vocab_IT.diz");
-        d.dizionario = leggi_file(c / "vocab_IT.diz");
         if (fs::exists(c / "stato")) {
             d.stato = std::stoi(leggi_file(c / "stato"));
+        }
+        std::istringstream argomenti(leggi_file(c / "argomenti"));
+        for (std::string a; std::getline(argomenti, a);) {
+            d.argomenti.push_back(a);
+        }
+        for (const fs::directory_entry& f : fs::directory_iterator(c)) {
+            const std::string nome = f.path().filename().string();
+            if (!del_dialogo(nome)) {
+                d.file.emplace_back(nome, leggi_file(f.path()));
+            }
         }
         tutti.push_back(d);
     }
@@ -76,8 +93,8 @@ class Dialogo : public testing::TestWithParam<dialogo> {
 protected:
     void SetUp() override
     {
-        if (GetParam().con_dizionario) {
-            cartella.scrivi("vocab_IT.diz", GetParam().dizionario);
+        for (const auto& [nome, contenuto] : GetParam().file) {
+            cartella.scrivi(nome, contenuto);
         }
     }
     cartella_temporanea cartella;
@@ -85,7 +102,7 @@ protected:
 
 TEST_P(Dialogo, IlProgrammaScriveLaTrascrizioneAttesa)
 {
-    const esecuzione e = avvia(cartella.percorso(), GetParam().ingresso);
+    const esecuzione e = avvia(cartella.percorso(), GetParam().ingresso, GetParam().argomenti);
     EXPECT_EQ(dopo_i_numeri(e.uscita), GetParam().attesa);
     EXPECT_EQ(e.stato, GetParam().stato);
     EXPECT_EQ(e.errori, "");
@@ -95,7 +112,11 @@ TEST_P(Dialogo, IlGiocoNelloStessoProcessoScriveLaStessaTrascrizione)
 {
     dentro_cartella dentro(cartella.percorso());
     uscita_catturata cattura(GetParam().ingresso);
-    const int stato = gioca();
+    std::vector<const char*> argomenti;
+    for (const std::string& a : GetParam().argomenti) {
+        argomenti.push_back(a.c_str());
+    }
+    const int stato = esegui_comando(static_cast<int>(argomenti.size()), argomenti.data());
     EXPECT_EQ(dopo_i_numeri(cattura.testo()), GetParam().attesa);
     EXPECT_EQ(stato, GetParam().stato);
 }
@@ -104,17 +125,6 @@ INSTANTIATE_TEST_SUITE_P(Dialoghi, Dialogo, testing::ValuesIn(dialoghi()),
                          [](const testing::TestParamInfo<dialogo>& info) {
                              return info.param.nome;
                          });
-
-TEST(Avvio, GliArgomentiSonoIgnorati)
-{
-    cartella_temporanea cartella;
-    cartella.scrivi("vocab_IT.diz", "casa\n");
-    const esecuzione senza = avvia(cartella.percorso(), "c a s n");
-    const esecuzione con = avvia(cartella.percorso(), "c a s n", {"--help", "-x", "altro"});
-    EXPECT_EQ(dopo_i_numeri(con.uscita), dopo_i_numeri(senza.uscita));
-    EXPECT_EQ(con.stato, 0);
-    EXPECT_EQ(con.errori, "");
-}
 
 TEST(Avvio, UnaCartellaAlPostoDelDizionarioFinisceConStatoUno)
 {

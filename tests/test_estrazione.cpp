@@ -2,13 +2,16 @@
 // finto; poi il programma vero con l'orologio vero.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <ctime>
 #include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cartella_temporanea.h"
@@ -152,5 +155,75 @@ TEST(Estrazione, IlProgrammaGiocaLaParolaDelPrimoNumeroDellaRiga)
     }
     GTEST_SKIP() << "ogni prova e' finita a cavallo di due secondi";
 }
+
+
+// Una lista di `GetParam()` parole numerate, letta come quella di un giocatore (-d) o come il
+// dizionario distribuito, per una serie di secondi.
+class EstrazioneDaUnaLista : public testing::TestWithParam<int> {
+protected:
+    void SetUp() override { cartella.scrivi("lista.txt", dizionario_numerato(GetParam())); }
+    void TearDown() override
+    {
+        percorso = percorso_distribuito;
+        parole_del_giocatore = false;
+    }
+    // Estrae per ogni secondo da 0 a `secondi` - 1 e controlla numero e parola con `atteso`;
+    // restituisce i numeri usciti, senza ripetizioni.
+    template <class Atteso>
+    std::set<int> estrai_per(std::time_t secondi, Atteso atteso)
+    {
+        const dentro_cartella dentro(cartella.percorso());
+        const uscita_catturata cattura;
+        std::set<int> usciti;
+        for (std::time_t s = 0; s < secondi; ++s) {
+            std::string parola;
+            int num_parola = 0;
+            EXPECT_TRUE(estrai_parola(parola, num_parola, s));
+            const auto [numero, numero_della_parola] = atteso(s);
+            EXPECT_EQ(num_parola, numero) << "secondo " << s;
+            EXPECT_EQ(parola, parola_numero(numero_della_parola)) << "secondo " << s;
+            usciti.insert(num_parola);
+        }
+        EXPECT_EQ(cattura.testo(), "");
+        return usciti;
+    }
+    cartella_temporanea cartella;
+};
+
+// Le parole del giocatore: il primo valore del generatore modulo il loro numero, piu' uno;
+// in 300 secondi esce ogni parola di una lista piccola, e oltre la 60448 di una grande.
+TEST_P(EstrazioneDaUnaLista, DelGiocatoreRaggiungeOgniParola)
+{
+    percorso = "lista.txt";
+    parole_del_giocatore = true;
+    const int quante = GetParam();
+    const std::set<int> usciti = estrai_per(300, [quante](std::time_t s) {
+        const auto numero =
+            static_cast<int>(std::mt19937(static_cast<std::uint32_t>(s))() % quante) + 1;
+        return std::pair{numero, numero};
+    });
+    if (quante <= 20) {
+        EXPECT_EQ(usciti.size(), static_cast<std::size_t>(quante));
+    }
+    EXPECT_EQ(*usciti.rbegin() > parole_estraibili, quante > parole_estraibili);
+}
+
+// Lo stesso file al posto del dizionario distribuito: da 1 a 60448 come sempre, e l'ultima
+// parola per i numeri oltre la fine.
+TEST_P(EstrazioneDaUnaLista, DistribuitaComePrima)
+{
+    percorso = "lista.txt";
+    const int quante = GetParam();
+    estrai_per(100, [quante](std::time_t s) {
+        const int numero = primo_numero(s);
+        return std::pair{numero, std::min(numero, quante)};
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Parole, EstrazioneDaUnaLista,
+                         testing::Values(1, 3, 20, 60447, 60448, 70000),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return "di_" + std::to_string(info.param);
+                         });
 
 }  // namespace

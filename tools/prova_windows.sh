@@ -49,12 +49,14 @@ wineserver --wait || true
 # programma e l'altro, Wine potrebbe scrivere i suoi errori sullo standard error del gioco.
 wineserver -p
 
+# Gli argomenti del programma per `gioca`: nessuno, se una prova non ne mette.
+argomenti=()
 # Gioca in `cartella` con l'ingresso dato; lascia uscita (con gli a capo di Windows), errori
 # e stato in `cartella`.
 gioca() {
   local cartella=$1 ingresso=$2 programma=${3:-$exe}
   local stato=0
-  (cd "$cartella" && wine "$programma" <"$ingresso" >.uscita 2>.errori) || stato=$?
+  (cd "$cartella" && wine "$programma" "${argomenti[@]}" <"$ingresso" >.uscita 2>.errori) || stato=$?
   echo "$stato" >"$cartella/.stato"
 }
 
@@ -76,8 +78,13 @@ for cartella in "$sorgenti"/tests/dialoghi/*/; do
   nome=$(basename "$cartella")
   qui=$temporanea/dialoghi/$nome
   mkdir -p "$qui"
-  [[ ! -f $cartella/vocab_IT.diz ]] || cp "$cartella/vocab_IT.diz" "$qui/"
+  # I file della cartella di lavoro (il dizionario, le parole scelte) e gli argomenti.
+  find "$cartella" -maxdepth 1 -type f ! -name ingresso ! -name uscita ! -name stato \
+    ! -name argomenti -exec cp -t "$qui/" -- {} +
+  argomenti=()
+  [[ ! -f $cartella/argomenti ]] || mapfile -t argomenti <"$cartella/argomenti"
   gioca "$qui" "$cartella/ingresso"
+  argomenti=()
   atteso_stato=0
   [[ ! -f $cartella/stato ]] || atteso_stato=$(cat "$cartella/stato")
   problemi=()
@@ -104,6 +111,27 @@ PY
     echo "$nome: ok"
   fi
 done
+
+echo "== le parole di un file accanto al programma, con il suo percorso di Windows"
+qui=$temporanea/parole_altrove
+mkdir -p "$qui/cartella con spazi"
+printf 'zzzz\r\n' >"$(dirname "$exe")/parole accanto.txt"
+printf 'zzzz\r\n' >"$qui/cartella con spazi/le parole.txt"
+printf 'z\nn\n' >"$ingressi/zeta"
+for file in "$(winepath -w "$(dirname "$exe")/parole accanto.txt")" \
+  "$(winepath -w "$qui/cartella con spazi/le parole.txt")"; do
+  argomenti=(-d "$file")
+  gioca "$qui" "$ingressi/zeta"
+  argomenti=()
+  if [[ $(cat "$qui/.stato") -eq 0 && ! -s $qui/.errori ]] &&
+    grep -q $'^La parola era: zzzz\r$' "$qui/.uscita"; then
+    echo "-d $file: ok"
+  else
+    echo "-d $file: FALLITO (stato $(cat "$qui/.stato")): $(head -c 300 "$qui/.uscita")"
+    falliti=$((falliti + 1))
+  fi
+done
+rm -f "$(dirname "$exe")/parole accanto.txt"
 
 echo "== una cartella al posto del dizionario"
 qui=$temporanea/cartella_al_posto_del_dizionario

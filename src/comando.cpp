@@ -1,0 +1,101 @@
+// La riga di comando: il dizionario del giocatore, l'aiuto e la versione.
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "impiccato.h"
+
+namespace {
+
+// Come e' andata la lettura degli argomenti.
+enum class richiesta : unsigned char { gioco, aiuto, versione, sbagliata };
+
+// Scrive l'aiuto di --help.
+void scrivi_aiuto()
+{
+    std::cout << "Uso: impiccato [-d FILE]\n"
+                 "Il gioco dell'impiccato: indovinare la parola segreta un carattere alla volta,\n"
+                 "prima dell'ottavo errore.\n"
+                 "\n"
+                 "  -d, --dizionario FILE  gioca con le parole di FILE: una parola per riga (o\n"
+                 "                         separate da spazi), ognuna con la stessa probabilita'\n"
+                 "      --help             mostra questo aiuto ed esce\n"
+                 "      --version          mostra la versione ed esce\n"
+                 "\n"
+                 "Senza -d le parole vengono da "
+              << percorso_distribuito
+              << ", nella cartella da cui parte il\n"
+                 "gioco (il comando installato usa il dizionario distribuito con il gioco).\n"
+                 "Il manuale: man 6 impiccato\n";
+}
+
+// Dice in una riga che cosa non va negli argomenti e dove trovare l'aiuto.
+void scrivi_errore(std::string_view problema, std::string_view argomento)
+{
+    std::cout << "impiccato: " << problema << " \"" << argomento
+              << "\" (impiccato --help elenca le opzioni)\n";
+}
+
+// Legge gli argomenti; con -d mette il file in `dizionario`. Al primo argomento sbagliato lo
+// dice e si ferma; --help e --version valgono appena si incontrano.
+richiesta leggi_argomenti(int quanti, const char* const argomenti[], std::string& dizionario)
+{
+    constexpr std::string_view lunga = "--dizionario";
+    for (int i = 0; i < quanti; ++i) {
+        const std::string_view a = argomenti[i];
+        std::string_view file;
+        if (a == "--help") {
+            return richiesta::aiuto;
+        }
+        if (a == "--version") {
+            return richiesta::versione;
+        }
+        if (a == "-d" || a == lunga) {
+            if (i + 1 == quanti) {
+                scrivi_errore("manca il file dopo", a);
+                return richiesta::sbagliata;
+            }
+            file = argomenti[++i];
+        } else if (a.starts_with("--dizionario=")) {
+            file = a.substr(lunga.size() + 1);
+        } else if (a.starts_with("-d")) {
+            file = a.substr(2);
+        } else if (a.starts_with('-') && a != "-") {
+            scrivi_errore("opzione sconosciuta", a);
+            return richiesta::sbagliata;
+        } else {
+            scrivi_errore("argomento in piu'", a);
+            return richiesta::sbagliata;
+        }
+        if (file.empty()) {
+            scrivi_errore("il nome del file e' vuoto in", a);
+            return richiesta::sbagliata;
+        }
+        dizionario = file;
+    }
+    return richiesta::gioco;
+}
+
+}  // namespace
+
+int esegui_comando(int quanti, const char* const argomenti[], orologio adesso)
+{
+    std::string dizionario;
+    const richiesta letta = leggi_argomenti(quanti, argomenti, dizionario);
+    switch (letta) {
+    case richiesta::gioco:
+        break;
+    case richiesta::aiuto:
+        scrivi_aiuto();
+        return std::cout.flush() ? 0 : 1;
+    case richiesta::versione:
+        std::cout << "impiccato " << IMPICCATO_VERSIONE << '\n';
+        return std::cout.flush() ? 0 : 1;
+    case richiesta::sbagliata:
+        std::cout.flush();
+        return 2;
+    }
+    parole_del_giocatore = !dizionario.empty();
+    percorso = parole_del_giocatore ? dizionario : percorso_distribuito;
+    return gioca(adesso);
+}
