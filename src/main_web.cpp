@@ -70,6 +70,13 @@ private:
 
 }  // namespace
 
+// Le parole che la pagina da' per ./vocab_IT.diz sono quelle scelte dal giocatore (non zero) o
+// quelle del gioco: vale dalla prossima estrazione.
+extern "C" EMSCRIPTEN_KEEPALIVE void usa_parole_del_giocatore(int scelte)
+{
+    parole_del_giocatore = scelte != 0;
+}
+
 // Gioca con il terminale della pagina; restituisce lo stato d'uscita, come main.
 extern "C" EMSCRIPTEN_KEEPALIVE int gioca_nella_pagina()
 {

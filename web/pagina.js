@@ -57,6 +57,9 @@ const moduloCompilato = WebAssembly.compileStreaming(new Response(
 // Le parole della prossima partita: quelle distribuite o quelle scelte dal giocatore (null se
 // il file scelto non si e' potuto leggere: il gioco dira' che non c'e').
 let dizionario = distribuite();
+// I byte delle parole venuti da un file del giocatore: il gioco li estrae tutti, uno per
+// partita, con la stessa probabilita' (quelle del gioco da 1 a 60448, come nel terminale).
+const delGiocatore = new WeakSet();
 // Il nome delle parole scelte dal giocatore (null: quelle del gioco), e se il programma in
 // corso non ha ancora estratto una parola da quelle.
 let paroleScelte = null;
@@ -246,14 +249,19 @@ async function avvia() {
     return;
   }
   e.modulo = modulo;
-  if (e.file === undefined) {
-    e.file = parole;
-  }
+  daiParole(e, e.file === undefined ? parole : e.file);
   const stato = await e.modulo.ccall('gioca_nella_pagina', 'number', [], [], { async: true });
   svuota(e);
   if (esecuzione === e) {
     finito(stato);
   }
+}
+
+// Le parole che il programma `e` legge alla prossima estrazione; il gioco sa se sono del
+// giocatore appena il suo modulo e' pronto (fino ad allora non estrae).
+function daiParole(e, parole) {
+  e.file = parole;
+  e.modulo?._usa_parole_del_giocatore(delGiocatore.has(parole) ? 1 : 0);
 }
 
 // Ctrl-C: come nel terminale il programma muore subito, senza finire quello che faceva.
@@ -332,7 +340,7 @@ function cambiaParole(nome, parole, detto) {
   daEstrarre = esecuzione !== null;
   diStato(esecuzione !== null ? `${detto} dalla prossima partita.` : `${detto}.`);
   if (esecuzione !== null) {
-    esecuzione.file = parole;
+    daiParole(esecuzione, parole);
   }
 }
 
@@ -344,9 +352,27 @@ function fileScelto() {
     return;
   }
   sceltaDizionario.value = '';
-  const lette = scelto.arrayBuffer().then((byte) => new Uint8Array(byte), () => null);
+  const lette = scelto.arrayBuffer().then((byte) => {
+    const parole = new Uint8Array(byte);
+    delGiocatore.add(parole);
+    return parole;
+  }, () => null);
   scegliParole(lette, scelto.name, (parole) => (parole === null
-    ? `Il file "${scelto.name}" non si legge: nessuna parola` : `Le parole di "${scelto.name}" valgono`));
+    ? `Il file "${scelto.name}" non si legge: nessuna parola`
+    : `Le parole di "${scelto.name}" (${quanteParole(parole)}) valgono`));
+}
+
+// Dice quante parole ha un file, contate come le conta il gioco: sequenze di byte separate da
+// spazi, tabulazioni, a capo, ritorni carrello, tabulazioni verticali e salti pagina.
+function quanteParole(byte) {
+  let quante = 0;
+  let dentro = false;
+  for (const b of byte) {
+    const bianco = b === 32 || (b >= 9 && b <= 13);
+    quante += !bianco && !dentro ? 1 : 0;
+    dentro = !bianco;
+  }
+  return quante === 1 ? '1 parola' : `${quante} parole`;
 }
 
 // Le parole che `arriveranno` valgono da subito per la prossima estrazione, anche prima di

@@ -913,6 +913,50 @@ const prove = {
     }
   },
 
+  // Una lista di tre parole scelta con il selettore: la pagina dice quante sono, e a secondi
+  // diversi escono tutte e tre (estratte da 1 a 60448, come le parole del gioco, uscirebbe
+  // quasi sempre l'ultima).
+  async ogniParolaDellaLista() {
+    const tre = fileDiParole('tre.txt', 'cane\n\ngatto topo\r\n');
+    try {
+      const p = await apri();
+      await aspetta(p, (r) => richiesteIn(r) === 1, 'la prima richiesta');
+      // L'orologio avanza di un secondo a ogni partita, quando lo dice la prova.
+      await p.evaluate((s) => {
+        window.secondoFinto = s;
+        Date.now = () => window.secondoFinto * 1000;
+      }, secondo);
+      await scegliParole(p, tre.percorso);
+      const detto = await p.$eval('#stato', (e) => e.textContent);
+      if (!detto.includes('"tre.txt" (3 parole)')) {
+        throw new Error(`scelta la lista, lo stato dice "${detto}"`);
+      }
+      await premi(p, '\x03');
+      await aspettaFine(p);
+      const prima = (await righeDi(p)).length;
+      await p.click('#ricomincia');
+      const svelate = [];
+      for (let partita = 1; partita <= 12; partita++) {
+        await aspetta(p, (r) => richiesteIn(r.slice(prima)) === 9 * partita - 8, `la partita ${partita}`);
+        await p.evaluate(() => window.terminale.paste('1\n2\n3\n4\n5\n6\n7\n8\n'));
+        const righe = await aspetta(p, (r) => r.slice(prima).filter((riga) => riga.startsWith('La parola era: ')).length === partita,
+          `la fine della partita ${partita}`);
+        svelate.push(righe.slice(prima).filter((riga) => riga.startsWith('La parola era: ')).pop().slice(15));
+        await p.evaluate(() => {
+          window.secondoFinto += 1;
+        });
+        await p.evaluate((ancora) => window.terminale.paste(ancora), partita < 12 ? 's\n' : 'n\n');
+      }
+      if (await aspettaFine(p) !== 0 || ['cane', 'gatto', 'topo'].some((parola) => !svelate.includes(parola)) ||
+          svelate.some((parola) => !['cane', 'gatto', 'topo'].includes(parola))) {
+        throw new Error(`in 12 partite sono uscite: ${svelate.join(' ')}`);
+      }
+      return p;
+    } finally {
+      tre.butta();
+    }
+  },
+
   // Le licenze: il testo della GPL mostrato e' LICENSE, byte per byte (anche < e &), e aprirle
   // non rimpicciolisce il terminale.
   async licenze() {

@@ -24,7 +24,8 @@ enable_testing()
 set(cartella_dialoghi "${PROJECT_SOURCE_DIR}/tests/dialoghi")
 file(GLOB dialoghi LIST_DIRECTORIES true CONFIGURE_DEPENDS "${cartella_dialoghi}/*")
 foreach(cartella IN LISTS dialoghi)
-  if(IS_DIRECTORY "${cartella}")
+  # La pagina non ha una riga di comando: i dialoghi con gli argomenti sono del programma nativo.
+  if(IS_DIRECTORY "${cartella}" AND NOT EXISTS "${cartella}/argomenti")
     get_filename_component(nome "${cartella}" NAME)
     add_test(NAME web.dialogo.${nome}
              COMMAND "${IMPICCATO_NODE}" "${PROJECT_SOURCE_DIR}/tests/web/dialoghi.mjs"
@@ -53,7 +54,7 @@ foreach(prova partiteComeNelTerminale fineIngressoERiavvio ctrlCERicomincia
               lettoreDiSchermo dimensioniEIntestazione
               disciplinaDiLinea attesaDelTasto rapportiNonSonoTasti tastiereDeiTelefoni paroleAMetaPartita licenze copiaEIncolla
               ogniAvvioDaCapo tabNonIntrappola rigaInVista iconaDentro uscitaCheAspetta
-              aRiposo)
+              aRiposo ogniParolaDellaLista)
   add_test(NAME web.pagina.${prova}
            COMMAND "${IMPICCATO_NODE}" "${PROJECT_SOURCE_DIR}/tests/web/pagina.mjs"
                    "${CMAKE_BINARY_DIR}" "${CMAKE_BINARY_DIR}/nativo" "${prova}")
@@ -84,7 +85,7 @@ endforeach()
 foreach(prova partiteComeNelTerminale fineIngressoERiavvio ctrlCERicomincia dizionarioDelGiocatore
               disciplinaDiLinea attesaDelTasto rapportiNonSonoTasti paroleAMetaPartita licenze
               copiaEIncolla tabNonIntrappola iconaDentro uscitaCheAspetta accessibilita
-              lettoreDiSchermo dimensioniEIntestazione)
+              lettoreDiSchermo dimensioniEIntestazione ogniParolaDellaLista)
   add_test(NAME web.webkit.pagina.${prova}
            COMMAND "${IMPICCATO_NODE}" "${PROJECT_SOURCE_DIR}/tests/web/pagina.mjs"
                    "${CMAKE_BINARY_DIR}" "${CMAKE_BINARY_DIR}/nativo" --webkit "${prova}")
