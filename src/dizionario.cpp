@@ -167,7 +167,7 @@ lettura scorri_parole(std::istream& ingresso, std::size_t cercata, std::string& 
     std::string ultima;      // la parola cercata o, finche' non c'e', l'ultima vista
     bool in_parola = false;  // `ultima` continua nel blocco seguente
     lette = 0;
-    std::size_t corsa = 0;   // byte non bianchi alla fine dei blocchi gia' letti
+    std::size_t corsa = 0;  // byte non bianchi alla fine dei blocchi gia' letti
     while (true) {
         ingresso.read(&memoria[1], static_cast<std::streamsize>(dimensione_blocco));
         // Un errore non e' la fine del file: la parola tagliata li' non sarebbe nel dizionario.

@@ -116,8 +116,8 @@ TEST(Aiuto, NominaOpzioniDizionarioEManuale)
     const uscita_catturata cattura;
     const char* const argomenti[] = {"--help"};
     ASSERT_EQ(esegui_comando(1, argomenti), 0);
-    for (const char* atteso : {"-d, --dizionario FILE", "--help", "--version", "./vocab_IT.diz",
-                               "man 6 impiccato"}) {
+    for (const char* atteso :
+         {"-d, --dizionario FILE", "--help", "--version", "./vocab_IT.diz", "man 6 impiccato"}) {
         EXPECT_NE(cattura.testo().find(atteso), std::string::npos) << atteso;
     }
 }
@@ -162,7 +162,6 @@ TEST(DizionarioScelto, SiRileggeAOgniPartita)
     parole_del_giocatore = false;
 }
 
-
 // Con -d una lista di tre parole, a secondi che avanzano: escono tutte e tre, ognuna al numero
 // del generatore ridotto a tre.
 TEST(DizionarioScelto, OgniParolaDellaListaEsce)
@@ -188,7 +187,8 @@ TEST(DizionarioScelto, OgniParolaDellaListaEsce)
     EXPECT_EQ(esegui_comando(1, argomenti, [] { return secondo++; }), 0);
     std::vector<std::string> svelate;
     const std::string testo = cattura.testo();
-    for (std::size_t p = testo.find("era: "); p != std::string::npos; p = testo.find("era: ", p + 1)) {
+    for (std::size_t p = testo.find("era: "); p != std::string::npos;
+         p = testo.find("era: ", p + 1)) {
         svelate.push_back(testo.substr(p + 5, 4));
     }
     EXPECT_EQ(svelate, attese);

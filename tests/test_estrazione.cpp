@@ -156,7 +156,6 @@ TEST(Estrazione, IlProgrammaGiocaLaParolaDelPrimoNumeroDellaRiga)
     GTEST_SKIP() << "ogni prova e' finita a cavallo di due secondi";
 }
 
-
 // Una lista di `GetParam()` parole numerate, letta come quella di un giocatore (-d) o come il
 // dizionario distribuito, per una serie di secondi.
 class EstrazioneDaUnaLista : public testing::TestWithParam<int> {
@@ -169,8 +168,7 @@ protected:
     }
     // Estrae per ogni secondo da 0 a `secondi` - 1 e controlla numero e parola con `atteso`;
     // restituisce i numeri usciti, senza ripetizioni.
-    template <class Atteso>
-    std::set<int> estrai_per(std::time_t secondi, Atteso atteso)
+    template <class Atteso> std::set<int> estrai_per(std::time_t secondi, Atteso atteso)
     {
         const dentro_cartella dentro(cartella.percorso());
         const uscita_catturata cattura;

@@ -49,8 +49,10 @@ function creaRecupero(emetti) {
       tasto = null;
       return false;
     },
+    // xterm.js manda il testo di un tasto dal suo keydown o dal keypress che lo segue (lo
+    // spazio, le maiuscole): tutti e due sono quel tasto.
     datiDiXterm(evento) {
-      if (tasto !== null && evento === tasto.evento) {
+      if (tasto !== null && (evento === tasto.evento || evento?.type === 'keypress')) {
         tasto.gestito = true;
       }
     },

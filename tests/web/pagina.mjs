@@ -698,6 +698,46 @@ const prove = {
     return apri();
   },
 
+  // I tasti di una tastiera vera arrivano sulla riga una volta sola, lo spazio compreso (un
+  // giocatore scrive spesso le lettere separate da spazi): la riga mostrata e' quella scritta.
+  async tastiDellaTastiera() {
+    const p = await apri();
+    await aspetta(p, (r) => richiesteIn(r) === 1, 'la prima richiesta');
+    const sbagliati = [];
+    for (const [nome, tasti] of [['lettere e spazi', 'e r t'], ['spazio da solo', ' '], ['due spazi', 'a  b'],
+      ['cifre', '0 1 9'], ['punteggiatura', '.,;:-?!\'()'], ['accentate', 'è à ù'], ['maiuscole', 'A Z']]) {
+      await p.keyboard.type(tasti);
+      const richiesta = 'per vedere le lettere gia\' inserite: ';
+      const attesa = richiesta + tasti;
+      // La riga mostrata senza gli spazi in fondo, e il cursore dopo l'ultimo carattere scritto.
+      const vista = async () => {
+        const righe = await righeDi(p);
+        return [righe[righe.length - 1], await p.evaluate(() => window.terminale.buffer.active.cursorX)];
+      };
+      const fine = Date.now() + 5000;
+      let [riga, colonna] = await vista();
+      while ((riga !== attesa.trimEnd() || colonna !== [...attesa].length) && Date.now() < fine) {
+        await new Promise((r) => setTimeout(r, 50));
+        [riga, colonna] = await vista();
+      }
+      await new Promise((r) => setTimeout(r, 200));
+      [riga, colonna] = await vista();
+      if (riga !== attesa.trimEnd() || colonna !== [...attesa].length) {
+        sbagliati.push(`${nome}: ${JSON.stringify(riga)}, cursore alla colonna ${colonna} invece di ${[...attesa].length}`);
+      }
+      // Tanti Backspace quanti i caratteri scritti riportano la riga vuota: nessuno in piu'.
+      for (let i = 0; i < [...tasti].length; i++) {
+        await p.keyboard.press('Backspace');
+      }
+      await aspetta(p, (r) => r[r.length - 1] === 'per vedere le lettere gia\' inserite:', `${nome} cancellato`, 5)
+        .catch((e) => sbagliati.push(`${nome}: dopo ${[...tasti].length} Backspace ${e.message.split('\n').pop()}`));
+    }
+    if (sbagliati.length > 0) {
+      throw new Error(sbagliati.join('\n'));
+    }
+    return p;
+  },
+
   // "Premere un tasto": finche' e' sullo schermo il programma non e' finito; il tasto lo chiude.
   async attesaDelTasto() {
     const vuoto = fileDiParole('vuote.txt', ' \n');
