@@ -54,7 +54,7 @@ foreach(prova partiteComeNelTerminale fineIngressoERiavvio ctrlCERicomincia
               lettoreDiSchermo dimensioniEIntestazione
               disciplinaDiLinea attesaDelTasto rapportiNonSonoTasti tastiereDeiTelefoni paroleAMetaPartita licenze copiaEIncolla
               ogniAvvioDaCapo tabNonIntrappola rigaInVista iconaDentro uscitaCheAspetta
-              aRiposo ogniParolaDellaLista)
+              aRiposo ogniParolaDellaLista tastiDellaTastiera)
   add_test(NAME web.pagina.${prova}
            COMMAND "${IMPICCATO_NODE}" "${PROJECT_SOURCE_DIR}/tests/web/pagina.mjs"
                    "${CMAKE_BINARY_DIR}" "${CMAKE_BINARY_DIR}/nativo" "${prova}")
@@ -85,7 +85,8 @@ endforeach()
 foreach(prova partiteComeNelTerminale fineIngressoERiavvio ctrlCERicomincia dizionarioDelGiocatore
               disciplinaDiLinea attesaDelTasto rapportiNonSonoTasti paroleAMetaPartita licenze
               copiaEIncolla tabNonIntrappola iconaDentro uscitaCheAspetta accessibilita
-              lettoreDiSchermo dimensioniEIntestazione ogniParolaDellaLista)
+              lettoreDiSchermo dimensioniEIntestazione ogniParolaDellaLista
+              tastiDellaTastiera)
   add_test(NAME web.webkit.pagina.${prova}
            COMMAND "${IMPICCATO_NODE}" "${PROJECT_SOURCE_DIR}/tests/web/pagina.mjs"
                    "${CMAKE_BINARY_DIR}" "${CMAKE_BINARY_DIR}/nativo" --webkit "${prova}")
