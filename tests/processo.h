@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -92,6 +93,34 @@ inline esecuzione avvia_con_ingresso(const std::filesystem::path& cartella,
     risultato.errori = leggi_file(file_errori);
     fs::remove(file_errori);
     return risultato;
+}
+
+// Avvia il programma nella cartella data, senza argomenti, con `ingresso`, `uscita` ed `errori`
+// al posto dei suoi standard input, output ed error (-1: quello di questo processo); nel
+// figlio chiude i descrittori `da_chiudere` e per ultimo, prima di exec, chiama `prepara`.
+// Restituisce il pid del figlio, -1 se fork non riesce; se il figlio non arriva a exec, esce
+// con 127.
+inline pid_t avvia_con_descrittori(const std::filesystem::path& cartella, int ingresso, int uscita,
+                                   int errori, std::initializer_list<int> da_chiudere = {},
+                                   const std::function<void()>& prepara = {})
+{
+    const pid_t figlio = fork();
+    if (figlio != 0) {
+        return figlio;
+    }
+    if ((ingresso >= 0 && dup2(ingresso, STDIN_FILENO) < 0) ||
+        (uscita >= 0 && dup2(uscita, STDOUT_FILENO) < 0) ||
+        (errori >= 0 && dup2(errori, STDERR_FILENO) < 0) || chdir(cartella.c_str()) != 0) {
+        _exit(127);
+    }
+    for (const int d : da_chiudere) {
+        close(d);
+    }
+    if (prepara) {
+        prepara();
+    }
+    execl(IMPICCATO_ESEGUIBILE, IMPICCATO_ESEGUIBILE, nullptr);
+    _exit(127);
 }
 
 // Nel figlio: mette al posto dello standard input il file aperto con `modo`, o esce con 127.

@@ -148,18 +148,9 @@ TEST_F(Ingresso, NonBloccanteRispondeAOgniMossaConLaPipeAperta)
     ASSERT_EQ(pipe(ingresso.data()), 0);
     ASSERT_EQ(pipe(uscita.data()), 0);
     ASSERT_EQ(fcntl(ingresso[0], F_SETFL, fcntl(ingresso[0], F_GETFL) | O_NONBLOCK), 0);
-    const pid_t figlio = fork();
+    const pid_t figlio = avvia_con_descrittori(cartella.percorso(), ingresso[0], uscita[1], -1,
+                                               {ingresso[1], uscita[0]});
     ASSERT_GE(figlio, 0);
-    if (figlio == 0) {
-        if (dup2(ingresso[0], STDIN_FILENO) < 0 || dup2(uscita[1], STDOUT_FILENO) < 0 ||
-            chdir(cartella.percorso().c_str()) != 0) {
-            _exit(127);
-        }
-        close(ingresso[1]);
-        close(uscita[0]);
-        execl(IMPICCATO_ESEGUIBILE, IMPICCATO_ESEGUIBILE, nullptr);
-        _exit(127);
-    }
     close(ingresso[0]);
     close(uscita[1]);
     std::string schermo;

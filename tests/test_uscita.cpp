@@ -127,19 +127,13 @@ esito avvia_con_uscita(const cartella_temporanea& cartella, const std::string& i
         return {};
     }
     const std::string errori = (cartella.percorso() / ".errori").string();
-    const pid_t figlio = fork();
-    if (figlio == 0) {
-        const int err = open(errori.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (err < 0 || dup2(tubo[0], STDIN_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0 ||
-            chdir(cartella.percorso().c_str()) != 0) {
-            _exit(127);
-        }
-        close(tubo[0]);
-        close(tubo[1]);
-        prepara_uscita();
-        execl(IMPICCATO_ESEGUIBILE, IMPICCATO_ESEGUIBILE, nullptr);
-        _exit(127);
+    const int err = open(errori.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (err < 0) {
+        return {};
     }
+    const pid_t figlio = avvia_con_descrittori(cartella.percorso(), tubo[0], -1, err,
+                                               {tubo[0], tubo[1]}, prepara_uscita);
+    close(err);
     close(tubo[0]);
     // Se il figlio e' gia' finito, la scrittura non deve uccidere il test.
     if (signal(SIGPIPE, SIG_IGN) == SIG_ERR) {
@@ -318,18 +312,13 @@ uscita_lenta avvia_con_lettore_lento(const cartella_temporanea& cartella,
     if (pipe(tubo.data()) != 0 || fcntl(tubo[1], F_SETFL, O_NONBLOCK) != 0) {
         return u;
     }
-    const pid_t figlio = fork();
-    if (figlio == 0) {
-        const int in = open(file_ingresso.c_str(), O_RDONLY);
-        if (in < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(tubo[1], STDOUT_FILENO) < 0 ||
-            chdir(cartella.percorso().c_str()) != 0) {
-            _exit(127);
-        }
-        close(tubo[0]);
-        close(tubo[1]);
-        execl(IMPICCATO_ESEGUIBILE, IMPICCATO_ESEGUIBILE, nullptr);
-        _exit(127);
+    const int in = open(file_ingresso.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        return u;
     }
+    const pid_t figlio =
+        avvia_con_descrittori(cartella.percorso(), in, tubo[1], -1, {tubo[0], tubo[1]});
+    close(in);
     close(tubo[1]);
     std::this_thread::sleep_for(ritardo);
     std::array<char, 65536> blocco{};
