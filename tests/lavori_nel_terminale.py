@@ -121,10 +121,18 @@ def orfano_in_attesa(avvio):
 
 
 def shell_uscita():
-    """Fa uscire la shell e aspetta che sia finita."""
-    scrivi("exit\n")
-    if not aspetta(lambda: os.waitpid(figlio, os.WNOHANG)[0] == figlio):
-        fallisce("la shell non e' uscita")
+    """Fa uscire la shell e aspetta che sia finita. Con un lavoro fermo la shell interattiva
+    si rifiuta al primo exit ("You have stopped jobs") se ha gia' visto l'arresto, e quando lo
+    vede dipende dal carico della macchina: un secondo exit, dopo un po', esce di sicuro."""
+    uscita = lambda: os.waitpid(figlio, os.WNOHANG)[0] == figlio
+    for _ in range(5):
+        try:
+            scrivi("exit\n")
+        except OSError:
+            pass  # la shell e' gia' uscita: il terminale non ha piu' chi legge
+        if aspetta(uscita, 2):
+            return
+    fallisce("la shell non e' uscita")
 
 
 def genitore(pid):
