@@ -99,15 +99,14 @@ void rimetti_il_terminale()
     }
 }
 
-// Sblocca `segnale`, che il gestore ha appena mandato di nuovo con l'azione predefinita: ha
-// effetto qui, dentro il gestore (al ritorno la maschera sarebbe quella fuori da pselect, che
-// lo tiene bloccato).
-void lascia_arrivare(int segnale)
+// Cambia la maschera per il solo `segnale`: SIG_BLOCK o SIG_UNBLOCK. Si puo' chiamare dai
+// gestori dei segnali.
+void maschera_solo(int come, int segnale)
 {
     sigset_t solo_questo{};
     sigemptyset(&solo_questo);
     sigaddset(&solo_questo, segnale);
-    sigprocmask(SIG_UNBLOCK, &solo_questo, nullptr);
+    sigprocmask(come, &solo_questo, nullptr);
 }
 
 // Rimette il terminale com'era e lascia che il segnale chiuda il processo come al solito.
@@ -117,49 +116,53 @@ extern "C" void ripristina_e_muori(int segnale)
     // Se non riuscissero non resterebbe altro da fare: il segnale ha gia' il suo effetto.
     static_cast<void>(std::signal(segnale, SIG_DFL));
     static_cast<void>(std::raise(segnale));
-    lascia_arrivare(segnale);
+    // Sbloccato ha effetto qui, dentro il gestore: al ritorno la maschera sarebbe quella fuori
+    // da pselect, che lo tiene bloccato.
+    maschera_solo(SIG_UNBLOCK, segnale);
 }
 
 struct sigaction azione_ferma {};
 
-// Vero se dopo l'arresto che il gestore sta servendo e' arrivato SIGCONT (bloccato nel gestore,
-// quindi in sospeso): una ripresa che ha gia' superato l'arresto. Mandare l'arresto adesso
-// butterebbe quel SIGCONT e lascerebbe il processo fermo dopo l'ultimo segnale, che diceva di
-// continuare. Un SIGCONT arrivato prima dell'arresto non conta: l'arresto lo ha gia' scartato.
-bool ripresa_gia_arrivata()
-{
-    sigset_t in_sospeso{};
-    sigemptyset(&in_sospeso);
-    return sigpending(&in_sospeso) == 0 && sigismember(&in_sospeso, SIGCONT) == 1;
-}
+// Le riprese (SIGCONT) arrivate finora: le conta il loro gestore, anche dentro quello di un
+// arresto, dove SIGCONT resta libero di arrivare.
+volatile std::sig_atomic_t riprese = 0;
 
 // Rimette il terminale com'era e si ferma davvero (l'azione predefinita del segnale), a meno che
-// una ripresa sia gia' arrivata dopo l'arresto. Alla ripresa, o se l'arresto non c'e' stato (un
-// gruppo orfano, che il sistema non ferma), il segnale torna bloccato prima che torni il
-// gestore: un secondo arresto aspetta il suo turno. Il modo grezzo lo rimette il ciclo
-// dell'attesa.
+// una ripresa arrivi dopo l'arresto, in qualunque punto del gestore: l'ultimo segnale vince.
+// L'arresto vero si manda mentre e' ancora bloccato, e resta in sospeso: un SIGCONT che arriva
+// dopo lo toglie (il sistema butta gli arresti in sospeso quando nasce un SIGCONT, bloccato o
+// no); uno arrivato prima, che l'arresto butterebbe, qui e' libero e il suo gestore lo conta.
+// Se una ripresa c'e' stata l'arresto in sospeso si butta (ignorato, sparisce), altrimenti si
+// sblocca e il processo si ferma. Alla ripresa, o se l'arresto non c'e' stato (un gruppo
+// orfano, che il sistema non ferma), il segnale torna bloccato prima che torni il gestore: un
+// secondo arresto aspetta il suo turno. Il modo grezzo lo rimette il ciclo dell'attesa.
 extern "C" void ripristina_e_fermati(int segnale)
 {
     const int errno_di_prima = errno;
+    // Un SIGCONT gia' in sospeso e' arrivato dopo l'arresto (l'arresto butta quelli di prima):
+    // sbloccato qui sotto, il suo gestore lo conta come tutti quelli che vengono dopo.
+    const std::sig_atomic_t riprese_prima = riprese;
+    maschera_solo(SIG_UNBLOCK, SIGCONT);
     rimetti_il_terminale();
-    // Tutto il resto prima del controllo: fra il controllo e l'arresto resta una chiamata sola
-    // (kill, non raise, che ne fa tre). Un SIGCONT che arriva proprio li' lo butta l'arresto, e
-    // nessun ordine di chiamate lo evita; uno che arriva dopo toglie l'arresto in sospeso.
     static_cast<void>(std::signal(segnale, SIG_DFL));
-    if (!ripresa_gia_arrivata()) {
-        static_cast<void>(kill(getpid(), segnale));
-        lascia_arrivare(segnale);  // qui il processo si ferma
-        sigset_t solo_questo{};
-        sigemptyset(&solo_questo);
-        sigaddset(&solo_questo, segnale);
-        sigprocmask(SIG_BLOCK, &solo_questo, nullptr);
+    static_cast<void>(kill(getpid(), segnale));  // in sospeso: il segnale e' bloccato qui
+    maschera_solo(SIG_BLOCK, SIGCONT);
+    if (riprese != riprese_prima) {
+        static_cast<void>(std::signal(segnale, SIG_IGN));  // butta l'arresto in sospeso
+    } else {
+        maschera_solo(SIG_UNBLOCK, segnale);  // qui il processo si ferma
+        maschera_solo(SIG_BLOCK, segnale);
     }
     sigaction(segnale, &azione_ferma, nullptr);
     errno = errno_di_prima;
 }
 
-// La ripresa dopo un arresto interrompe l'attesa, che guarda di nuovo di chi e' il terminale.
-extern "C" void interrompi_l_attesa(int /*segnale*/) {}
+// La ripresa dopo un arresto interrompe l'attesa, che guarda di nuovo di chi e' il terminale;
+// e si conta, per il gestore degli arresti.
+extern "C" void interrompi_l_attesa(int /*segnale*/)
+{
+    riprese = riprese + 1;
+}
 
 // Per la durata dell'attesa: i segnali che chiuderebbero o fermerebbero il processo con la
 // loro azione predefinita passano dai gestori, e SIGCONT interrompe l'attesa; tutti restano
@@ -190,8 +193,8 @@ public:
             }
             sigaddset(&tutti_, segnale);
         }
-        // SIGCONT resta in sospeso fuori da pselect anche se chi chiama lo ignora o lo gestisce:
-        // cosi' il gestore di un arresto sa se una ripresa lo ha gia' superato.
+        // SIGCONT resta bloccato fuori da pselect e dal gestore di un arresto, anche se chi
+        // chiama lo ignora: cosi' il gestore di un arresto vede ogni ripresa che lo supera.
         sigaddset(&tutti_, SIGCONT);
         sigaddset(&tutti_, SIGTTOU);
         sigprocmask(SIG_BLOCK, &tutti_, &maschera_di_prima_);
@@ -211,7 +214,9 @@ public:
                 azione = &muori;
             } else if (sigismember(&fermano, segnale) == 1) {
                 azione = &azione_ferma;
-            } else if (segnale == SIGCONT && prima_[segnale].sa_handler == SIG_DFL) {
+            } else if (segnale == SIGCONT && (prima_[segnale].sa_handler == SIG_DFL ||
+                                              prima_[segnale].sa_handler == SIG_IGN)) {
+                // Anche se chi chiama lo ignora: la ripresa avviene lo stesso, e va contata.
                 azione = &riprendi;
             }
             gestito_[segnale] = azione != nullptr && sigaction(segnale, azione, nullptr) == 0;

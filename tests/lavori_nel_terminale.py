@@ -12,7 +12,8 @@ orfano_in_sottofondo_non_gira, orfano_e_la_shell_esce, sessione_finita_con_hup_i
 primo_piano_preso_poi_sigterm; e le corse fra i segnali, con
 FINESTRE (libfinestre_del_terminale.so, che tiene aperta una finestra di tempo in un punto
 dell'attesa): corsa_cont_dopo_il_finale, corsa_arresto_nel_finale,
-corsa_cont_nel_gestore_di_arresto, corsa_arresto_alla_ripresa, corsa_arresto_nel_gestore_di_fine.
+corsa_cont_nel_gestore_di_arresto, corsa_cont_prima_dell_arresto, corsa_arresto_alla_ripresa,
+corsa_arresto_nel_gestore_di_fine.
 Esce con 0 se e' andata come deve, altrimenti con un messaggio che dice che cosa non va.
 """
 import fcntl
@@ -392,12 +393,13 @@ elif caso.startswith("corsa_"):
     punto = {"corsa_cont_dopo_il_finale": "dopo_il_finale",
              "corsa_arresto_nel_finale": "prima_del_finale",
              "corsa_cont_nel_gestore_di_arresto": "dopo_il_ripristino",
+             "corsa_cont_prima_dell_arresto": "prima_dell_arresto",
              "corsa_arresto_alla_ripresa": "reinstallazione",
              "corsa_arresto_nel_gestore_di_fine": "dopo_il_ripristino"}[caso]
     # Con AddressSanitizer la libreria precaricata viene prima del suo runtime: va detto. Una
     # ripresa nel gestore di un arresto si prova con un genitore che tiene il terminale: dash se
     # lo riprenderebbe a ogni arresto, anche brevissimo.
-    genitore_del_gioco = tiene + "env " if caso == "corsa_cont_nel_gestore_di_arresto" else ""
+    genitore_del_gioco = tiene + "env " if caso.startswith("corsa_cont_") and "arresto" in caso else ""
     gioco_in_attesa(f"{genitore_del_gioco}IMPICCATO_FINESTRA={punto} IMPICCATO_AVVISO={avviso} "
                     f"LD_PRELOAD={finestre} ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0 ")
     pid = processi_del_gioco()[0]
@@ -430,9 +432,10 @@ elif caso.startswith("corsa_"):
             fermo_con_il_terminale_della_shell()
             scrivi("fg\n")
         finisce_con(1)
-    elif caso == "corsa_cont_nel_gestore_di_arresto":
-        # SIGCONT arriva mentre il gestore dell'arresto ha appena rimesso il terminale: l'ultimo
-        # segnale dice di continuare, quindi il gioco non si ferma e torna ad aspettare il tasto.
+    elif caso in ("corsa_cont_nel_gestore_di_arresto", "corsa_cont_prima_dell_arresto"):
+        # SIGCONT arriva mentre il gestore dell'arresto ha appena rimesso il terminale, o proprio
+        # prima che mandi a se' l'arresto vero: l'ultimo segnale dice di continuare, quindi il
+        # gioco non si ferma e torna ad aspettare il tasto.
         os.kill(pid, signal.SIGTSTP)
         nella_finestra()
         os.kill(pid, signal.SIGCONT)

@@ -5,6 +5,7 @@
 //   dopo_il_finale      dopo quel ritorno
 //   dopo_il_ripristino  dopo il ritorno al modo di prima in un gestore di segnale (TCSANOW)
 //   reinstallazione     prima che il gestore di SIGTSTP, ripreso, si rimetta al suo posto
+//   prima_dell_arresto  prima che il gestore di un arresto mandi a se' l'arresto vero (kill)
 // Quando la finestra si apre scrive una riga nel file IMPICCATO_AVVISO.
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -20,10 +21,12 @@ namespace {
 
 using tcsetattr_t = int (*)(int, int, const termios*);
 using sigaction_t = int (*)(int, const struct sigaction*, struct sigaction*);
+using kill_t = int (*)(pid_t, int);
 
 // Risolte prima di main: dentro un gestore di segnale dlsym non si puo' chiamare.
 tcsetattr_t vero_tcsetattr = nullptr;
 sigaction_t vero_sigaction = nullptr;
+kill_t vero_kill = nullptr;
 const char* finestra = "";
 const char* avviso = "";
 volatile sig_atomic_t aperta = 0;
@@ -36,6 +39,8 @@ __attribute__((constructor)) void prepara()
     vero_tcsetattr = reinterpret_cast<tcsetattr_t>(dlsym(RTLD_NEXT, "tcsetattr"));
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
     vero_sigaction = reinterpret_cast<sigaction_t>(dlsym(RTLD_NEXT, "sigaction"));
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
+    vero_kill = reinterpret_cast<kill_t>(dlsym(RTLD_NEXT, "kill"));
     const char* f = std::getenv("IMPICCATO_FINESTRA");
     const char* a = std::getenv("IMPICCATO_AVVISO");
     finestra = f != nullptr ? f : "";
@@ -87,4 +92,12 @@ extern "C" int sigaction(int segnale, const struct sigaction* azione, struct sig
         }
     }
     return vero_sigaction(segnale, azione, prima);
+}
+
+extern "C" int kill(pid_t processo, int segnale)
+{
+    if (processo == getpid() && (segnale == SIGTSTP || segnale == SIGTTIN || segnale == SIGTTOU)) {
+        forse_apri("prima_dell_arresto");
+    }
+    return vero_kill(processo, segnale);
 }
