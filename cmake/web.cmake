@@ -3,16 +3,22 @@
 find_program(IMPICCATO_NODE NAMES node nodejs REQUIRED)
 find_program(IMPICCATO_NPM npm REQUIRED)
 
-# xterm.js viene da npm, alla versione fissata in package-lock.json; il pilota del browser
-# (puppeteer-core, fra le devDependencies) serve solo alle prove.
-if(IMPICCATO_TEST STREQUAL "OFF")
-  set(npm_serve "${PROJECT_SOURCE_DIR}/node_modules/@xterm/xterm/package.json")
-  set(npm_opzioni --omit=dev)
-else()
-  set(npm_serve "${PROJECT_SOURCE_DIR}/node_modules/puppeteer-core/package.json")
+# xterm.js e esbuild (che mette insieme i moduli dello script della pagina) vengono da npm, alle
+# versioni fissate in package-lock.json; i piloti dei browser (puppeteer-core e
+# selenium-webdriver, fra le devDependencies) servono solo alle prove.
+set(npm_servono @xterm/xterm esbuild)
+set(npm_opzioni --omit=dev)
+if(NOT IMPICCATO_TEST STREQUAL "OFF")
+  list(APPEND npm_servono puppeteer-core selenium-webdriver)
   set(npm_opzioni)
 endif()
-if(NOT EXISTS "${npm_serve}")
+set(npm_mancano FALSE)
+foreach(pacchetto IN LISTS npm_servono)
+  if(NOT EXISTS "${PROJECT_SOURCE_DIR}/node_modules/${pacchetto}/package.json")
+    set(npm_mancano TRUE)
+  endif()
+endforeach()
+if(npm_mancano)
   message(STATUS "Pacchetti npm mancanti: npm ci ${npm_opzioni}")
   execute_process(COMMAND "${IMPICCATO_NPM}" ci ${npm_opzioni} --ignore-scripts --no-audit --no-fund
                   WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}" RESULT_VARIABLE esito_npm)

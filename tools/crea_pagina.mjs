@@ -16,6 +16,7 @@ import { createHash } from 'node:crypto';
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
 import { gzipSync } from 'node:zlib';
+import esbuild from 'esbuild';
 
 const [sorgenti, cartellaModulo, archivioSorgenti, uscita] = process.argv.slice(2);
 if (!uscita) {
@@ -54,10 +55,22 @@ const html = (t) => t.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g,
 const compresso = (byte) => gzipSync(byte, { level: 9 }).toString('base64');
 const impronta = (t) => `'sha256-${createHash('sha256').update(t, 'utf8').digest('base64')}'`;
 
-// Lo script della pagina: i suoi moduli, uno per compito, nella stessa funzione (nessun nome
-// globale, tranne quelli che la pagina mette apposta in window). Ognuno usa quelli di prima.
-const moduliDellaPagina = ['disciplina.js', 'uscita.js', 'ingresso.js', 'pagina.js'];
-const scriptDellaPagina = `'use strict';\n(() => {\n${moduliDellaPagina.map((m) => testo(sorgenti, 'web', m)).join('\n')}})();\n`;
+// Lo script della pagina: i suoi moduli, uno per compito, ciascuno con quello che importa
+// dagli altri, messi insieme da esbuild in una funzione sola (nessun nome globale, tranne
+// quelli che la pagina mette apposta in window). esbuild controlla che ogni nome importato sia
+// esportato dal suo modulo; i commenti restano fuori, i nomi e il codice restano com'erano.
+const scriptDellaPagina = esbuild.buildSync({
+  entryPoints: [join(sorgenti, 'web', 'pagina.mjs')],
+  bundle: true,
+  format: 'iife',
+  banner: { js: "'use strict';" },
+  legalComments: 'none',
+  // I nomi dei moduli nei commenti dello script, relativi ai sorgenti: la stessa pagina da
+  // qualunque cartella di costruzione.
+  absWorkingDir: sorgenti,
+  write: false,
+  logLevel: 'silent',
+}).outputFiles[0].text;
 
 const script_ = {
   SCRIPT_XTERM: script(testo(xterm, 'xterm', 'lib', 'xterm.js')),

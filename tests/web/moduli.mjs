@@ -1,21 +1,11 @@
 // I moduli della pagina che non hanno bisogno di un browser, provati in node come tabelle di
-// casi: la disciplina di linea (web/disciplina.js) e il recupero dei tasti delle tastiere dei
-// telefoni (web/ingresso.js). Ogni modulo si carica com'e', in un contesto suo.
+// casi: la disciplina di linea (web/disciplina.mjs) e il recupero dei tasti delle tastiere dei
+// telefoni (web/ingresso.mjs), importati cosi' come la pagina li importa. Non serve costruire
+// niente: `node tests/web/moduli.mjs disciplina` dice in meno di un secondo se la tabella passa.
 //
 // Uso: node moduli.mjs disciplina|ingresso
-import { readFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { createContext, runInContext } from 'node:vm';
-
-const web = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'web');
-
-// Le funzioni dichiarate dal modulo `nome` di web/.
-function carica(nome) {
-  const contesto = createContext({});
-  runInContext(readFileSync(join(web, nome), 'utf8'), contesto, { filename: nome });
-  return contesto;
-}
+import { disciplinaDiLinea, rigaNuova, tastiDelGiocatore } from '../../web/disciplina.mjs';
+import { creaRecupero } from '../../web/ingresso.mjs';
 
 const sbagliati = [];
 const uguali = (a, b) => JSON.stringify(a) === JSON.stringify(b);
@@ -24,7 +14,6 @@ const prove = {
   // Tasti in un pezzo solo (come li manda xterm.js) su una riga che comincia alla colonna 5 di
   // un terminale di 80 colonne: le azioni, in ordine.
   disciplina() {
-    const { disciplinaDiLinea, rigaNuova, tastiDelGiocatore } = carica('disciplina.js');
     const casi = [
       { nome: 'lettera e Invio', dati: 'e\r', azioni: [{ inizio: true }, { riga: 'e\n' }, { eco: 'e\r\n' }] },
       { nome: 'Ctrl-J come Invio', dati: 'e\n', azioni: [{ inizio: true }, { riga: 'e\n' }, { eco: 'e\r\n' }] },
@@ -72,7 +61,6 @@ const prove = {
   // arriva al gioco, e quali eventi xterm.js non vede. `xterm` dice che cosa xterm.js manda
   // da se' per un keydown (una tastiera vera), nel mezzo del keydown.
   ingresso() {
-    const { creaRecupero } = carica('ingresso.js');
     const giu = (keyCode, key = 'Unidentified', xterm = null) => ({ tipo: 'keydown', keyCode, key, xterm });
     const su = (keyCode = 229) => ({ tipo: 'keyup', keyCode });
     const testo = (data) => ({ tipo: 'beforeinput', inputType: 'insertText', data });

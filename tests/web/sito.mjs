@@ -370,7 +370,7 @@ const prove = {
       const attesi = git.status === 0
         ? git.stdout.split('\n').filter((f) => f && existsSync(join(sorgenti, f))).sort() : estratti;
       const diversi = estratti.filter((f) => !readFileSync(join(radice, f)).equals(readFileSync(join(sorgenti, f))));
-      for (const indispensabile of ['CMakeLists.txt', 'LICENSE', 'src/impiccato.h', 'web/pagina.js']) {
+      for (const indispensabile of ['CMakeLists.txt', 'LICENSE', 'src/impiccato.h', 'web/pagina.mjs']) {
         if (!estratti.includes(indispensabile)) {
           throw new Error(`nell'archivio manca ${indispensabile}`);
         }

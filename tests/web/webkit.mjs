@@ -1,7 +1,8 @@
 // WebKitGTK (il motore di ogni browser dell'iPhone) per le prove della pagina: WebKitWebDriver,
-// con WebDriver classico, avvia il suo MiniBrowser in uno schermo Xvfb tutto suo. Qui c'e' un
-// cliente WebDriver minimo e, sopra, le poche funzioni di una pagina di puppeteer che le prove
-// usano, con lo stesso nome, perche' le stesse prove girino anche qui.
+// con WebDriver classico, avvia il suo MiniBrowser in uno schermo Xvfb tutto suo. Il protocollo
+// lo parla selenium-webdriver (il cliente di Selenium per node); qui sopra ci sono le poche
+// funzioni di una pagina di puppeteer che le prove usano, con lo stesso nome, perche' le
+// stesse prove girino anche qui.
 //
 // Quello che WebDriver classico non sa fare, e come si fa qui:
 // - niente script prima di quelli della pagina (evaluateOnNewDocument): quelli dati girano
@@ -13,13 +14,14 @@
 import { spawn } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
+import { Builder, By, Capabilities, Key } from 'selenium-webdriver';
 
 const binario = process.env.WEBKIT_MINIBROWSER || '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 const attesa = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // I tasti di WebDriver per i nomi dei tasti di puppeteer.
-const tasti = { Enter: '\uE007', Backspace: '\uE003', Tab: '\uE004', Escape: '\uE00C', Shift: '\uE008',
-  Control: '\uE009', Alt: '\uE00A', Meta: '\uE03D' };
+const tasti = { Enter: Key.ENTER, Backspace: Key.BACK_SPACE, Tab: Key.TAB, Escape: Key.ESCAPE, Shift: Key.SHIFT,
+  Control: Key.CONTROL, Alt: Key.ALT, Meta: Key.META };
 const tasto = (nome) => tasti[nome] ?? nome;
 
 // Restituisce il numero di uno schermo Xvfb nuovo (scelto da Xvfb stesso, senza corse con
@@ -57,24 +59,9 @@ export async function lanciaWebKit() {
   const pilota = spawn(process.env.WEBKIT_WEBDRIVER || 'WebKitWebDriver', [`--port=${porta}`],
     { stdio: 'ignore', env: { ...process.env, DISPLAY: schermo } });
   const base = `http://127.0.0.1:${porta}`;
-
-  // Una richiesta al pilota; restituisce il suo "value", o lancia il suo errore.
-  async function chiedi(metodo, via, corpo) {
-    const risposta = await fetch(base + via, {
-      method: metodo,
-      headers: { 'Content-Type': 'application/json' },
-      body: corpo === undefined ? undefined : JSON.stringify(corpo),
-    });
-    const { value } = await risposta.json();
-    if (!risposta.ok) {
-      throw new Error(`WebDriver ${via.replace(/\/session\/[^/]+/, '')}: ${value.error}: ${value.message}`);
-    }
-    return value;
-  }
-
   for (let volta = 0; ; volta++) {
     try {
-      await chiedi('GET', '/status');
+      await fetch(`${base}/status`);
       break;
     } catch (e) {
       if (volta === 100) {
@@ -86,40 +73,45 @@ export async function lanciaWebKit() {
 
   // Una sessione sola (il pilota non ne tiene due), una finestra per pagina: ogni comando di
   // una pagina passa prima alla sua finestra.
-  let sessione = null;
+  let pilotato = null;
   let corrente = null;
   let aperte = 0;
 
   async function newPage() {
     let maniglia;
-    if (sessione === null) {
-      ({ sessionId: sessione } = await chiedi('POST', '/session', { capabilities: { alwaysMatch: {
+    if (pilotato === null) {
+      pilotato = await new Builder().usingServer(base).withCapabilities(new Capabilities({
         browserName: 'MiniBrowser',
         'webkitgtk:browserOptions': { binary: binario, args: ['--automation'] },
-      } } }));
-      maniglia = await chiedi('GET', `/session/${sessione}/window`);
+      })).build();
+      maniglia = await pilotato.getWindowHandle();
     } else {
-      ({ handle: maniglia } = await chiedi('POST', `/session/${sessione}/window/new`, { type: 'window' }));
+      await pilotato.switchTo().newWindow('window');
+      maniglia = await pilotato.getWindowHandle();
     }
-    corrente = null;
+    corrente = maniglia;
     aperte++;
-    const sessionId = sessione;
-    const s = (via) => `/session/${sessionId}${via}`;
-    const comando = async (metodo, via, corpo) => {
+    const d = pilotato;
+    // Il pilota, dopo essere passato alla finestra di questa pagina.
+    const qui = async () => {
       if (corrente !== maniglia) {
-        await chiedi('POST', s('/window'), { handle: maniglia });
+        await d.switchTo().window(maniglia);
         corrente = maniglia;
       }
-      return chiedi(metodo, s(via), corpo);
+      return d;
     };
     const dopoIlCaricamento = [];
-    const esegui = (script, args) => comando('POST', '/execute/sync', { script, args });
     // Come in puppeteer: una funzione con i suoi argomenti, o il testo di uno script.
-    const evaluate = (funzione, ...args) => (typeof funzione === 'string' ? esegui(funzione, [])
-      : esegui(`return (${funzione}).apply(null, arguments);`, args));
-    const elemento = async (selettore) =>
-      Object.values(await comando('POST', '/element', { using: 'css selector', value: selettore }))[0];
-    const azioni = (passi) => comando('POST', '/actions', { actions: [{ type: 'key', id: 'tastiera', actions: passi }] });
+    const evaluate = async (funzione, ...args) => (await qui()).executeScript(typeof funzione === 'string'
+      ? funzione : `return (${funzione}).apply(null, arguments);`, ...args);
+    const elemento = async (selettore) => (await qui()).findElement(By.css(selettore));
+    const azioni = async (passi) => {
+      let catena = (await qui()).actions();
+      for (const [su, nome] of passi) {
+        catena = su ? catena.keyUp(tasto(nome)) : catena.keyDown(tasto(nome));
+      }
+      await catena.perform();
+    };
 
     const p = {
       async evaluateOnNewDocument(funzione, ...args) {
@@ -130,7 +122,7 @@ export async function lanciaWebKit() {
       async setViewport({ width, height }) {
         let finestra = { width, height };
         for (let volta = 0; volta < 5; volta++) {
-          await comando('POST', '/window/rect', finestra);
+          await (await qui()).manage().window().setRect(finestra);
           // La pagina prende la misura nuova un poco dopo: vale quando due letture concordano.
           let [w, h] = [-1, -1];
           for (let lettura = 0; lettura < 40; lettura++) {
@@ -149,7 +141,7 @@ export async function lanciaWebKit() {
         throw new Error(`la pagina non si fa di ${width}x${height}`);
       },
       async goto(indirizzo) {
-        await comando('POST', '/url', { url: indirizzo });
+        await (await qui()).get(indirizzo);
         // Gli errori e le violazioni della CSP, da qui in poi.
         await evaluate(() => {
           window.erroriDellaPagina = [];
@@ -162,11 +154,11 @@ export async function lanciaWebKit() {
       },
       evaluate,
       async $eval(selettore, funzione, ...args) {
-        return esegui(`return (${funzione}).apply(null, [document.querySelector(arguments[0]), ...arguments[1]]);`,
-          [selettore, args]);
+        return evaluate(`return (${funzione}).apply(null, [document.querySelector(arguments[0]), ...arguments[1]]);`,
+          selettore, args);
       },
       async click(selettore) {
-        await comando('POST', `/element/${await elemento(selettore)}/click`, {});
+        await (await elemento(selettore)).click();
       },
       async focus(selettore) {
         await evaluate((sel) => document.querySelector(sel).focus(), selettore);
@@ -182,24 +174,24 @@ export async function lanciaWebKit() {
       },
       // Mette il file `percorso` nell'<input type="file"> `selettore`.
       async scegliFile(selettore, percorso) {
-        await comando('POST', `/element/${await elemento(selettore)}/value`, { text: percorso });
+        await (await elemento(selettore)).sendKeys(percorso);
       },
       keyboard: {
-        press: (nome) => azioni([{ type: 'keyDown', value: tasto(nome) }, { type: 'keyUp', value: tasto(nome) }]),
-        down: (nome) => azioni([{ type: 'keyDown', value: tasto(nome) }]),
-        up: (nome) => azioni([{ type: 'keyUp', value: tasto(nome) }]),
-        type: (testo) => azioni([...testo].flatMap((c) => [{ type: 'keyDown', value: c }, { type: 'keyUp', value: c }])),
+        press: (nome) => azioni([[false, nome], [true, nome]]),
+        down: (nome) => azioni([[false, nome]]),
+        up: (nome) => azioni([[true, nome]]),
+        type: (testo) => azioni([...testo].flatMap((c) => [[false, c], [true, c]])),
       },
       async screenshot({ path }) {
-        writeFileSync(path, Buffer.from(await comando('GET', '/screenshot'), 'base64'));
+        writeFileSync(path, Buffer.from(await (await qui()).takeScreenshot(), 'base64'));
       },
       async close() {
         aperte--;
         if (aperte === 0) {
-          await chiedi('DELETE', s(''));
-          sessione = null;
+          await d.quit();
+          pilotato = null;
         } else {
-          await comando('DELETE', '/window');
+          await (await qui()).close();
         }
         corrente = null;
       },
@@ -210,8 +202,8 @@ export async function lanciaWebKit() {
   return {
     newPage,
     async close() {
-      if (sessione !== null) {
-        await chiedi('DELETE', `/session/${sessione}`).catch(() => {});
+      if (pilotato !== null) {
+        await pilotato.quit().catch(() => {});
       }
       pilota.kill();
       xvfb.kill();

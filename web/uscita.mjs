@@ -4,12 +4,12 @@
 // vero, e si vede subito anche dopo un incolla enorme.
 
 // Un blocco: il gioco aspetta il terminale quando ha scritto piu' di tanto.
-const blocco = 64 * 1024;
+export const blocco = 64 * 1024;
 
 // Restituisce la coda che scrive con `scrivi(dati, fatto)` (terminal.write di xterm.js):
 // mostra(dati, fatto) mette in coda testo o byte, e chiama `fatto`, se c'e', quando il
 // terminale li ha mostrati; butta() toglie quello che non gli e' ancora arrivato.
-function creaCoda(scrivi) {
+export function creaCoda(scrivi) {
   const coda = [];
   let inVolo = 0;
 

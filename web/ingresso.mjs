@@ -11,7 +11,7 @@
 // venisse da xterm.js. Ogni metodo riceve un evento prima di xterm.js e restituisce vero se
 // xterm.js non deve vederlo; `datiDiXterm(evento)` va chiamato quando xterm.js manda dati,
 // con l'evento che il browser sta servendo in quel momento (window.event).
-function creaRecupero(emetti) {
+export function creaRecupero(emetti) {
   // L'ultimo keydown non ancora rilasciato, e se xterm.js ne ha gia' mandato il testo.
   let tasto = null;
   // La composizione in corso (null se non c'e'): il testo gia' mandato, e se un tasto vero
@@ -112,7 +112,7 @@ function creaRecupero(emetti) {
 // Collega il recupero al terminale aperto: gli eventi del campo nascosto passano prima da qui
 // (in cattura, sull'elemento del terminale), e il testo recuperato va a `tastiPremuti` come
 // quello di xterm.js. Restituisce la funzione da chiamare a ogni onData di xterm.js.
-function collegaTastiere(terminale, tastiPremuti) {
+export function collegaTastiere(terminale, tastiPremuti) {
   const recupero = creaRecupero(tastiPremuti);
   const campo = terminale.textarea;
   for (const tipo of ['keydown', 'keyup', 'compositionstart', 'compositionupdate', 'compositionend', 'beforeinput',
@@ -139,39 +139,4 @@ function collegaTastiere(terminale, tastiPremuti) {
     recupero.datiDiXterm(window.event);
     tastiPremuti(dati);
   };
-}
-
-// Un dito che scorre in verticale sul terminale ne scorre lo storico, come la rotella del
-// mouse (xterm.js 6.0.0 non lo fa), nei due sensi; un tocco che non scorre chiama `tocco()`.
-function collegaDita(terminale, riquadro, tocco) {
-  // Il dito di adesso: dove era alla riga scorsa, dove ha cominciato, se si e' mosso.
-  let dito = null;
-  riquadro.addEventListener('touchstart', (evento) => {
-    const t = evento.touches[0];
-    dito = evento.touches.length === 1 ? { y: t.clientY, partenza: t.clientY, mosso: false } : null;
-  }, { passive: true });
-  riquadro.addEventListener('touchmove', (evento) => {
-    if (dito === null || evento.touches.length !== 1) {
-      return;
-    }
-    const y = evento.touches[0].clientY;
-    dito.mosso ||= Math.abs(y - dito.partenza) > 10;
-    const alta = terminale.element.querySelector('.xterm-screen').getBoundingClientRect().height / terminale.rows;
-    // Il dito che sale porta in vista le righe dopo, quello che scende le righe di prima.
-    const righe = Math.trunc((dito.y - y) / alta);
-    if (righe !== 0) {
-      terminale.scrollLines(righe);
-      dito.y -= righe * alta;
-    }
-    evento.preventDefault();
-  }, { passive: false });
-  riquadro.addEventListener('touchend', () => {
-    if (dito !== null && !dito.mosso) {
-      tocco();
-    }
-    dito = null;
-  });
-  riquadro.addEventListener('touchcancel', () => {
-    dito = null;
-  });
 }

@@ -1,6 +1,7 @@
 // La disciplina di linea di un terminale in modo canonico, senza il terminale: da quello che
 // xterm.js manda per i tasti dice che cosa mostrare e quali righe passare al gioco. Non tocca
-// la pagina, cosi' si prova in node come una tabella di casi.
+// la pagina e non usa gli altri moduli, cosi' si prova in node come una tabella di casi
+// (tests/web/moduli.mjs).
 
 // Le risposte che xterm.js manda come se fossero tasti quando il programma ha acceso un modo
 // o fatto una domanda (una parola del giocatore puo' farlo): il fuoco (ESC [ I, ESC [ O), il
@@ -23,12 +24,12 @@ const sequenze = new RegExp([
 ].join('|'), 'g');
 
 // Restituisce quello che il giocatore ha davvero premuto, senza i rapporti del terminale.
-function tastiDelGiocatore(dati) {
+export function tastiDelGiocatore(dati) {
   return dati.replace(rapporti, '');
 }
 
 // Una riga nuova: i caratteri scritti finora e la colonna del terminale dove comincia.
-function rigaNuova() {
+export function rigaNuova() {
   return { caratteri: [], colonna: 0 };
 }
 
@@ -47,7 +48,7 @@ function colonnaDopo(riga, caratteri, colonne) {
 // colonna e' quella dove il terminale arriva adesso), { riga } il testo da mandare al gioco,
 // { fine } la fine dell'ingresso (Ctrl-D su una riga vuota), { interrompi } Ctrl-C: dopo non
 // si legge piu' niente.
-function disciplinaDiLinea(riga, dati, colonne) {
+export function disciplinaDiLinea(riga, dati, colonne) {
   const azioni = [];
   let eco = '';
   const mostra = () => {

@@ -1,0 +1,220 @@
+// La pagina intorno al terminale: i comandi della pagina (le parole, "Ricomincia", il lettore
+// di schermo), la riga dello stato sotto il terminale, i tasti che restano del browser (Tab
+// sposta il fuoco, Ctrl-C con una selezione copia, Ctrl-V incolla), l'altezza della parte che
+// si vede e il collegamento ai sorgenti. Mette insieme il programma (programma.mjs), il
+// terminale (terminale.mjs) e i tasti del giocatore (disciplina.mjs); la costruzione ne fa lo
+// script della pagina, dopo il modulo e prima di xterm.js: il modulo si prepara mentre il
+// browser legge il resto della pagina; a pagina letta il primo programma parte, e il terminale
+// si apre quando il programma ha scritto la sua prima richiesta.
+import { tastiDelGiocatore } from './disciplina.mjs';
+import {
+  avviaIlPrimo, collegaLaPagina, distribuite, paroleDelGiocatore, paroleNuove, ricomincia, tasti,
+} from './programma.mjs';
+import { apriTerminale, sveglia, terminale } from './terminale.mjs';
+
+const statoPagina = document.getElementById('stato');
+const pulsante = document.getElementById('ricomincia');
+const sceltaDizionario = document.getElementById('dizionario');
+const nomeParole = document.getElementById('parole');
+const tornaAlleDistribuite = document.getElementById('distribuite');
+const lettore = document.getElementById('lettore');
+// Le parole della prossima partita: quelle distribuite o quelle scelte dal giocatore (null se
+// il file scelto non si e' potuto leggere: il gioco dira' che non c'e').
+let dizionario = distribuite();
+// Il nome delle parole scelte dal giocatore (null: quelle del gioco).
+let paroleScelte = null;
+
+// Uno schermo da toccare, senza mouse (e di solito senza tastiera vera).
+const diTocco = () => matchMedia('(hover: none) and (pointer: coarse)').matches;
+// Il primo avvio su uno schermo da toccare dice come si scrive; gli altri no.
+let toccoSpiegato = false;
+
+// Scrive `testo` nella riga sotto il terminale, e `piccolo`, se c'e', in piccolo dopo.
+function diStato(testo, piccolo = null) {
+  statoPagina.textContent = testo;
+  if (piccolo !== null) {
+    const nota = document.createElement('small');
+    nota.textContent = ` (${piccolo})`;
+    statoPagina.append(nota);
+  }
+}
+
+// Le parole per il giocatore alla fine di un programma, secondo il suo stato d'uscita.
+const fini = { 0: 'Partita finita.', 130: 'Interrotto.' };
+
+// Un programma parte: lo dice (la prima volta, su uno schermo da toccare, anche come si scrive).
+function allAvvio() {
+  pulsante.hidden = true;
+  delete document.body.dataset.stato;
+  diStato(diTocco() && !toccoSpiegato ? 'In gioco. Tocca il terminale per scrivere.' : 'In gioco.');
+  toccoSpiegato ||= diTocco();
+}
+
+// Il programma e' finito con `stato`: lo dice fuori dal terminale e offre un nuovo avvio.
+function allaFine(stato) {
+  const ancora = diTocco() ? 'Tocca il terminale o «Ricomincia» per giocare ancora.'
+    : 'Premi un tasto o «Ricomincia» per giocare ancora.';
+  diStato(`${fini[stato] ?? 'Il gioco si è fermato per un errore.'} ${ancora}`, `stato d'uscita ${stato}`);
+  document.body.dataset.stato = String(stato);
+  pulsante.hidden = false;
+}
+
+// I tasti del giocatore, senza i rapporti del terminale, vanno al programma.
+function tastiPremuti(dati) {
+  dati = tastiDelGiocatore(dati);
+  if (dati === '') {
+    return;
+  }
+  sveglia();
+  tasti(dati);
+}
+
+// Le parole del giocatore valgono dalla prossima estrazione, come un vocab_IT.diz messo al
+// posto di quello distribuito: anche per la prossima partita di un programma gia' avviato.
+function cambiaParole(nome, parole, detto) {
+  paroleScelte = nome;
+  nomeParole.textContent = nome === null ? 'Parole: quelle del gioco' : `Parole: "${nome}"`;
+  tornaAlleDistribuite.hidden = nome === null;
+  dizionario = Promise.resolve(parole);
+  diStato(paroleNuove(parole) ? `${detto} dalla prossima partita.` : `${detto}.`);
+}
+
+// Il file scelto dal giocatore: le sue parole, o nessuna se non si legge (vedi scegliParole).
+function fileScelto() {
+  const scelto = sceltaDizionario.files[0];
+  terminale?.focus();
+  if (!scelto) {
+    return;
+  }
+  sceltaDizionario.value = '';
+  const lette = scelto.arrayBuffer().then((byte) => {
+    const parole = new Uint8Array(byte);
+    paroleDelGiocatore.add(parole);
+    return parole;
+  }, () => null);
+  scegliParole(lette, scelto.name, (parole) => (parole === null
+    ? `Il file "${scelto.name}" non si legge: nessuna parola`
+    : `Le parole di "${scelto.name}" (${quanteParole(parole)}) valgono`));
+}
+
+// Dice quante parole ha un file, contate come le conta il gioco: sequenze di byte separate da
+// spazi, tabulazioni, a capo, ritorni carrello, tabulazioni verticali e salti pagina.
+function quanteParole(byte) {
+  let quante = 0;
+  let dentro = false;
+  for (const b of byte) {
+    const bianco = b === 32 || (b >= 9 && b <= 13);
+    quante += !bianco && !dentro ? 1 : 0;
+    dentro = !bianco;
+  }
+  return quante === 1 ? '1 parola' : `${quante} parole`;
+}
+
+// Le parole che `arriveranno` valgono da subito per la prossima estrazione, anche prima di
+// arrivare (o mentre la pagina si carica: allora dalla prima partita); arrivate, la pagina le
+// annuncia con il nome e la frase di `detto(parole)`, se nel frattempo non ne sono state scelte
+// altre, che valgono al loro posto.
+async function scegliParole(arriveranno, nome, detto) {
+  dizionario = arriveranno;
+  const parole = await arriveranno;
+  if (dizionario === arriveranno) {
+    cambiaParole(nome, parole, detto(parole));
+  }
+}
+
+// Restituisce falso per i tasti che restano al browser: Tab e Maiusc-Tab spostano il fuoco
+// (il gioco non li usa, e cosi' anche Esc), Ctrl-C con del testo selezionato copia, Ctrl-V
+// (Cmd-V sul Mac) incolla; Ctrl-C senza selezione resta l'interruzione.
+function tastoDelTerminale(evento) {
+  const tasto = evento.key.toLowerCase();
+  const comando = (evento.ctrlKey || evento.metaKey) && !evento.altKey;
+  // WebKitGTK chiama Maiusc-Tab "Unidentified" (e' ISO_Left_Tab): vale il suo codice, 9.
+  if (tasto === 'tab' || evento.keyCode === 9 || tasto === 'escape') {
+    return false;
+  }
+  if (comando && tasto === 'c' && terminale.hasSelection()) {
+    return false;
+  }
+  return !(comando && tasto === 'v');
+}
+
+// Apre il terminale nel riquadro, e tiene la sua misura quando le licenze si aprono.
+function apri() {
+  const schermo = document.getElementById('schermo');
+  apriTerminale(schermo, { lettoreDiSchermo: lettore.checked, tastiPremuti, tastoDelTerminale, tocco: ricomincia });
+
+  // Le licenze aperte allungano la pagina, che scorre: il terminale tiene la misura che aveva
+  // (presa al clic, prima che i dettagli si aprano; anche Invio e spazio fanno un clic).
+  const licenze = document.getElementById('licenze');
+  licenze.querySelector('summary').addEventListener('click', () => {
+    if (!licenze.open) {
+      schermo.style.minHeight = `${schermo.getBoundingClientRect().height}px`;
+    }
+  });
+  licenze.addEventListener('toggle', () => {
+    if (!licenze.open) {
+      schermo.style.minHeight = '';
+    }
+  });
+
+  pulsante.addEventListener('click', () => {
+    terminale.focus();
+    ricomincia();
+  });
+}
+
+// La pagina e' alta quanto la parte che si vede: dove il browser, aperta la tastiera del
+// telefono, rimpicciolisce solo quella (visualViewport), la pagina la segue. In poco spazio
+// l'intestazione e il piede lasciano il posto al terminale (pagina.css, bassa e bassissima).
+function seguiLaParteVisibile() {
+  const vista = window.visualViewport;
+  const aggiorna = () => {
+    // Con lo zoom delle dita la parte visibile e' piu' piccola ma la pagina no: conta la scala.
+    const alta = vista ? vista.height * vista.scale : window.innerHeight;
+    document.documentElement.style.setProperty('--alta', `${alta}px`);
+    document.body.classList.toggle('bassa', alta < 500);
+    document.body.classList.toggle('bassissima', alta < 300);
+  };
+  aggiorna();
+  (vista ?? window).addEventListener('resize', aggiorna);
+}
+
+// I comandi che ci sono gia' mentre la pagina si carica valgono subito: le parole scelte sono
+// quelle della prima partita, e il modo per i lettori di schermo si accende con il terminale.
+document.getElementById('scegli').addEventListener('click', () => sceltaDizionario.click());
+sceltaDizionario.addEventListener('change', fileScelto);
+sceltaDizionario.addEventListener('cancel', () => {
+  terminale?.focus();
+  diStato(paroleScelte === null ? 'Nessun file scelto: le parole restano quelle del gioco.'
+    : `Nessun file scelto: le parole restano quelle di "${paroleScelte}".`);
+});
+tornaAlleDistribuite.addEventListener('click', () => {
+  terminale?.focus();
+  scegliParole(distribuite(), null, () => 'Le parole del gioco valgono');
+});
+lettore.addEventListener('change', () => {
+  if (terminale !== null) {
+    terminale.options.screenReaderMode = lettore.checked;
+    terminale.focus();
+  }
+});
+
+// Il sito non conserva l'archivio dei sorgenti: senza rete lo si dice, invece di lasciar
+// partire uno scaricamento che fallisce.
+for (const collegamento of document.querySelectorAll('a[download]')) {
+  collegamento.addEventListener('click', (evento) => {
+    if (location.protocol !== 'file:' && !navigator.onLine) {
+      evento.preventDefault();
+      diStato('Senza rete: i sorgenti si scaricano dal sito quando la rete torna.');
+    }
+  });
+}
+
+collegaLaPagina({ parole: () => dizionario, allAvvio, allaFine, estratta: () => diStato('In gioco.') });
+// Al DOMContentLoaded il primo programma parte con le parole che valgono allora (anche quelle
+// scelte durante il caricamento); il terminale si apre quando il programma aspetta per la prima
+// volta (o e' finito, o non e' partito), con tutto quello che ha scritto fin li'.
+document.addEventListener('DOMContentLoaded', () => {
+  seguiLaParteVisibile();
+  avviaIlPrimo().finally(apri);
+});
