@@ -1,5 +1,7 @@
 // La riga di comando: il dizionario del giocatore, l'aiuto e la versione.
+#include <cstddef>
 #include <iostream>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -38,10 +40,10 @@ void scrivi_errore(std::string_view problema, std::string_view argomento)
 
 // Legge gli argomenti; con -d mette il file in `dizionario`. Al primo argomento sbagliato lo
 // dice e si ferma; --help e --version valgono appena si incontrano.
-richiesta leggi_argomenti(int quanti, const char* const argomenti[], std::string& dizionario)
+richiesta leggi_argomenti(std::span<const char* const> argomenti, std::string& dizionario)
 {
     constexpr std::string_view lunga = "--dizionario";
-    for (int i = 0; i < quanti; ++i) {
+    for (std::size_t i = 0; i < argomenti.size(); ++i) {
         const std::string_view a = argomenti[i];
         std::string_view file;
         if (a == "--help") {
@@ -51,7 +53,7 @@ richiesta leggi_argomenti(int quanti, const char* const argomenti[], std::string
             return richiesta::versione;
         }
         if (a == "-d" || a == lunga) {
-            if (i + 1 == quanti) {
+            if (i + 1 == argomenti.size()) {
                 scrivi_errore("manca il file dopo", a);
                 return richiesta::sbagliata;
             }
@@ -78,10 +80,10 @@ richiesta leggi_argomenti(int quanti, const char* const argomenti[], std::string
 
 }  // namespace
 
-int esegui_comando(int quanti, const char* const argomenti[], orologio adesso)
+int esegui_comando(std::span<const char* const> argomenti, orologio adesso)
 {
     std::string dizionario;
-    const richiesta letta = leggi_argomenti(quanti, argomenti, dizionario);
+    const richiesta letta = leggi_argomenti(argomenti, dizionario);
     switch (letta) {
     case richiesta::gioco:
         break;

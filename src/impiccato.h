@@ -8,6 +8,7 @@
 #include <fstream>
 #include <istream>
 #include <random>
+#include <span>
 #include <string>
 
 // I numeri delle parole estratte vanno da 1 a questo valore.
@@ -72,7 +73,7 @@ lettura conta_parole(std::istream& ingresso, std::size_t& quante);
 // Il programma dalla riga di comando: legge gli argomenti (senza il nome del programma),
 // risponde a --help e --version o dice che cosa non va (stato 2), altrimenti sceglie il
 // dizionario e gioca. Restituisce lo stato d'uscita.
-int esegui_comando(int quanti, const char* const argomenti[], orologio adesso = secondi_attuali);
+int esegui_comando(std::span<const char* const> argomenti, orologio adesso = secondi_attuali);
 
 // Scrive la riga della parola con le sole posizioni indovinate e le conta in `esatte`.
 // Restituisce true se `lettera_ins` compare nella parola.

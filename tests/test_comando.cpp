@@ -2,8 +2,10 @@
 // nello stesso processo e con il programma vero.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <ctime>
+#include <fstream>
 #include <random>
 #include <set>
 #include <string>
@@ -69,8 +71,7 @@ TEST_P(Comando, NelloStessoProcessoRispondeAlloStessoModo)
     for (const std::string& a : GetParam().argomenti) {
         argomenti.push_back(a.c_str());
     }
-    EXPECT_EQ(esegui_comando(static_cast<int>(argomenti.size()), argomenti.data()),
-              GetParam().stato);
+    EXPECT_EQ(esegui_comando(argomenti), GetParam().stato);
     EXPECT_TRUE(come_attesa(cattura.testo(), GetParam().uscita));
 }
 
@@ -114,8 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Aiuto, NominaOpzioniDizionarioEManuale)
 {
     const uscita_catturata cattura;
-    const char* const argomenti[] = {"--help"};
-    ASSERT_EQ(esegui_comando(1, argomenti), 0);
+    const std::array<const char*, 1> argomenti{"--help"};
+    ASSERT_EQ(esegui_comando(argomenti), 0);
     for (const char* atteso :
          {"-d, --dizionario FILE", "--help", "--version", "./vocab_IT.diz", "man 6 impiccato"}) {
         EXPECT_NE(cattura.testo().find(atteso), std::string::npos) << atteso;
@@ -144,18 +145,16 @@ TEST(DizionarioScelto, SiRileggeAOgniPartita)
     const dentro_cartella dentro(cartella.percorso());
     // L'orologio scrive il file nuovo alla terza lettura: dopo l'avvio e la prima estrazione.
     static int letture = 0;
-    static const cartella_temporanea* qui = nullptr;
     letture = 0;
-    qui = &cartella;
     const orologio cambia = [] {
         if (++letture == 3) {
-            qui->scrivi("parole.txt", "due\n");
+            std::ofstream("parole.txt") << "due\n";
         }
         return std::time_t{0};
     };
     const uscita_catturata cattura("u n o s d u e n\n");
-    const char* const argomenti[] = {"-dparole.txt"};
-    EXPECT_EQ(esegui_comando(1, argomenti, cambia), 0);
+    const std::array<const char*, 1> argomenti{"-dparole.txt"};
+    EXPECT_EQ(esegui_comando(argomenti, cambia), 0);
     EXPECT_NE(cattura.testo().find("La parola era: uno\n"), std::string::npos);
     EXPECT_NE(cattura.testo().find("La parola era: due\n"), std::string::npos);
     percorso = percorso_distribuito;
@@ -183,8 +182,8 @@ TEST(DizionarioScelto, OgniParolaDellaListaEsce)
         ingresso += s < 12 ? "s " : "n";
     }
     const uscita_catturata cattura(ingresso);
-    const char* const argomenti[] = {"--dizionario=tre.txt"};
-    EXPECT_EQ(esegui_comando(1, argomenti, [] { return secondo++; }), 0);
+    const std::array<const char*, 1> argomenti{"--dizionario=tre.txt"};
+    EXPECT_EQ(esegui_comando(argomenti, [] { return secondo++; }), 0);
     std::vector<std::string> svelate;
     const std::string testo = cattura.testo();
     for (std::size_t p = testo.find("era: "); p != std::string::npos;

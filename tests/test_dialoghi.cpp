@@ -116,7 +116,7 @@ TEST_P(Dialogo, IlGiocoNelloStessoProcessoScriveLaStessaTrascrizione)
     for (const std::string& a : GetParam().argomenti) {
         argomenti.push_back(a.c_str());
     }
-    const int stato = esegui_comando(static_cast<int>(argomenti.size()), argomenti.data());
+    const int stato = esegui_comando(argomenti);
     EXPECT_EQ(dopo_i_numeri(cattura.testo()), GetParam().attesa);
     EXPECT_EQ(stato, GetParam().stato);
 }
