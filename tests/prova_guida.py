@@ -73,26 +73,38 @@ for m in re.finditer(r"--preset[ =]\"?([\w-]+)|\bpreset `([\w-]+)`", guida):
 
 
 def test_della_pagina():
-    """I nomi dei test di tests/web/prove_web.cmake: ogni add_test(NAME ...) con le variabili
-    dei foreach che lo contengono sostituite dai loro valori; ${nome} fuori da un elenco scritto
-    e' una cartella dei dialoghi (web.dialogo.NOME) o il motore (web.firefox.sito...)."""
+    """I nomi dei test di tests/web/prove_web.cmake: le prove della pagina dal loro elenco
+    (tests/web/prove_della_pagina.json, con le stesse regole di prove_web.cmake), gli altri da
+    ogni add_test(NAME ...) con le variabili dei foreach scritti sostituite dai loro valori;
+    ${nome} fuori da un elenco scritto e' una cartella dei dialoghi (web.dialogo.NOME)."""
+    with open(os.path.join(progetto, "tests", "web", "prove_della_pagina.json"), encoding="utf-8") as f:
+        elenco = json.load(f)
+    nomi = []
+    for prova, dove in elenco.items():
+        modi = ["sito.pagina"] + ([] if dove.get("soloSito") else ["pagina"])
+        if not dove.get("soloChromium"):
+            modi.append("firefox.sito.pagina" if dove.get("soloSito") else "firefox.pagina")
+            if not dove.get("nonInWebKit") and not dove.get("soloSito"):
+                modi.append("webkit.pagina")
+            if dove.get("sitoInWebKit"):
+                modi.append("webkit.sito.pagina")
+        nomi += [f"web.{modo}.{prova}" for modo in modi]
     with open(os.path.join(progetto, "tests", "web", "prove_web.cmake"), encoding="utf-8") as f:
         testo = re.sub(r"#.*", "", f.read())
     dialoghi = os.listdir(os.path.join(progetto, "tests", "dialoghi"))
-    nomi = []
     cicli = []  # (variabile, valori) dei foreach aperti
     for m in re.finditer(r"foreach\((\w+)([^)]*)\)|endforeach\(\)|add_test\(NAME\s+(\S+)", testo):
         if m.group(1):
             valori = m.group(2).split()
-            cicli.append((m.group(1), None if valori[:1] == ["IN"] else valori))
+            cicli.append((m.group(1), None if valori[:1] in (["IN"], ["RANGE"]) else valori))
         elif m.group(0).startswith("endforeach"):
             cicli.pop()
-        else:
+        elif all(valori is not None or "${%s}" % v not in m.group(3) for v, valori in cicli):
             modelli = [m.group(3)]
             for variabile, valori in cicli:
                 if valori is not None:
                     modelli = [x.replace("${%s}" % variabile, v) for x in modelli for v in valori]
-            nomi += [x.replace("${nome}", v) for x in modelli for v in dialoghi + ["", ".firefox"]]
+            nomi += [x.replace("${nome}", v) for x in modelli for v in dialoghi]
     return nomi
 
 

@@ -1451,31 +1451,37 @@ const prove = {
 };
 
 let sbagliate = 0;
-const soloChromium = ['aRiposo'];
-// Le prove che WebDriver classico non sa guidare in WebKit, con il perche'.
-const nonInWebKit = {
-  aRiposo: 'legge i processi di Chromium',
-  telefono: 'imita un telefono con il protocollo di Chromium',
-  caratterePerIlTelefono: 'imita un telefono con il protocollo di Chromium',
-  pocoAlto: 'imita un telefono con il protocollo di Chromium',
-  tastiereDeiTelefoni: 'imita le tastiere dei telefoni con il protocollo di Chromium',
-  comandiDuranteIlCaricamento: 'WebDriver classico non fa girare niente prima degli script della pagina',
-  rigaInVista: 'misura un telefono largo 360 px, e la finestra del MiniBrowser non si stringe sotto i 447',
-  ogniAvvioDaCapo: 'ascolta i dialoghi e le pagine aperte, che WebDriver classico non annuncia',
-};
-const nomi = scelte.length > 0 ? scelte : Object.keys(prove).filter((n) =>
-  !(inFirefox && soloChromium.includes(n)) && !(inWebKit && n in nonInWebKit) && (suSito || n !== 'giocaSenzaServitore'));
+// L'elenco delle prove, con dove ciascuna non gira e perche': lo stesso da cui
+// tests/web/prove_web.cmake fa i test di CTest. Una prova scritta qui e non nell'elenco, o il
+// contrario, e' un errore: non resterebbe fuori da CTest senza che nessuno lo sappia.
+const elenco = JSON.parse(readFileSync(join(qui, 'prove_della_pagina.json'), 'utf8'));
+const soloNelCodice = Object.keys(prove).filter((n) => !(n in elenco));
+const soloNellElenco = Object.keys(elenco).filter((n) => !(n in prove));
+if (soloNelCodice.length + soloNellElenco.length > 0) {
+  console.log(`NO   l'elenco tests/web/prove_della_pagina.json non e' quello delle prove: ` +
+    `mancano ${soloNelCodice.join(' ') || 'nessuna'}, in piu' ${soloNellElenco.join(' ') || 'nessuna'}`);
+  sbagliate++;
+}
+// Perche' una prova non gira nel browser di adesso, o null se ci gira.
+function nonQui(nome) {
+  const { soloChromium, nonInWebKit, soloSito } = elenco[nome] ?? {};
+  if ((inFirefox || inWebKit) && soloChromium) {
+    return `solo in Chromium: ${soloChromium}`;
+  }
+  if (inWebKit && nonInWebKit) {
+    return `non in WebKit: ${nonInWebKit}`;
+  }
+  return soloSito && !suSito ? 'solo per il sito' : null;
+}
+const nomi = scelte.length > 0 ? scelte : Object.keys(prove).filter((n) => nonQui(n) === null);
 for (const nome of nomi) {
   let problemi = [];
   try {
     if (!(nome in prove)) {
       throw new Error('prova sconosciuta');
     }
-    if (inFirefox && soloChromium.includes(nome)) {
-      throw new Error('legge i processi di Chromium: solo in Chromium');
-    }
-    if (inWebKit && nome in nonInWebKit) {
-      throw new Error(`non in WebKit: ${nonInWebKit[nome]}`);
+    if (nonQui(nome) !== null) {
+      throw new Error(nonQui(nome));
     }
     const p = await prove[nome]();
     problemi = await p.problemi();

@@ -35,11 +35,14 @@ function renderer(browser) {
   return secondi;
 }
 
-// Restituisce il pid del renderer della pagina `p`: quello che lavora mentre la pagina tiene
-// occupato il suo processore per un secondo e mezzo (il browser non lo dice alla pagina). Se un
-// altro renderer lavora nello stesso tempo, si riprova.
+// Restituisce il pid del renderer della pagina `p`: fra i renderer del browser lanciato dalla
+// prova (i suoi discendenti: mai quelli di un altro browser sulla stessa macchina), quello che
+// lavora di gran lunga piu' degli altri mentre la pagina tiene occupato il suo processore per
+// un secondo e mezzo (il browser non lo dice alla pagina). Su una macchina carica il renderer
+// ha meno di un secondo e mezzo di processore: conta che ne abbia almeno tre volte piu' degli
+// altri. Se non si distingue, si riprova.
 export async function rendererDellaPagina(browser, p) {
-  for (let volta = 0; volta < 3; volta++) {
+  for (let volta = 0; volta < 5; volta++) {
     const prima = renderer(browser);
     await p.evaluate(() => {
       const inizio = performance.now();
@@ -49,7 +52,7 @@ export async function rendererDellaPagina(browser, p) {
     });
     const lavoro = [...renderer(browser)].map(([pid, s]) => [pid, s - (prima.get(pid) ?? 0)])
       .sort((x, y) => y[1] - x[1]);
-    if (lavoro.length > 0 && lavoro[0][1] >= 1 && (lavoro.length === 1 || lavoro[1][1] < 0.5)) {
+    if (lavoro.length > 0 && lavoro[0][1] >= 0.2 && (lavoro.length === 1 || lavoro[1][1] * 3 < lavoro[0][1])) {
       return lavoro[0][0];
     }
   }

@@ -46,58 +46,57 @@ foreach(modulo disciplina ingresso)
            COMMAND "${IMPICCATO_NODE}" "${PROJECT_SOURCE_DIR}/tests/web/moduli.mjs" ${modulo})
 endforeach()
 
-# Le prove della pagina, per il file unico aperto dal disco e per la pagina del sito servita da
-# un sito statico di prova, in Chromium; il file unico anche in Firefox ESR.
-foreach(prova partiteComeNelTerminale fineIngressoERiavvio ctrlCERicomincia
-              dizionarioDelGiocatore telefono caratterePerIlTelefono pocoAlto comandiDuranteIlCaricamento
-              accessibilita
-              lettoreDiSchermo dimensioniEIntestazione
-              disciplinaDiLinea attesaDelTasto rapportiNonSonoTasti tastiereDeiTelefoni paroleAMetaPartita licenze copiaEIncolla
-              ogniAvvioDaCapo tabNonIntrappola rigaInVista iconaDentro uscitaCheAspetta
-              aRiposo ogniParolaDellaLista tastiDellaTastiera)
-  add_test(NAME web.pagina.${prova}
-           COMMAND "${IMPICCATO_NODE}" "${PROJECT_SOURCE_DIR}/tests/web/pagina.mjs"
-                   "${CMAKE_BINARY_DIR}" "${CMAKE_BINARY_DIR}/nativo" "${prova}")
-  add_test(NAME web.sito.pagina.${prova}
-           COMMAND "${IMPICCATO_NODE}" "${PROJECT_SOURCE_DIR}/tests/web/pagina.mjs"
-                   "${CMAKE_BINARY_DIR}" "${CMAKE_BINARY_DIR}/nativo" --sito "${prova}")
-  set_tests_properties(web.pagina.${prova} web.sito.pagina.${prova} PROPERTIES TIMEOUT 120)
-  # In Firefox ESR le stesse prove, tranne la misura a riposo che legge i processi di Chromium.
-  if(NOT prova STREQUAL "aRiposo")
-    add_test(NAME web.firefox.pagina.${prova}
-             COMMAND "${IMPICCATO_NODE}" "${PROJECT_SOURCE_DIR}/tests/web/pagina.mjs"
-                     "${CMAKE_BINARY_DIR}" "${CMAKE_BINARY_DIR}/nativo" --firefox "${prova}")
-    set_tests_properties(web.firefox.pagina.${prova} PROPERTIES TIMEOUT 120)
+# Le prove della pagina (tests/web/pagina.mjs), dall'elenco di tests/web/prove_della_pagina.json:
+# ognuna per il file unico aperto dal disco e per la pagina del sito servita da un sito statico
+# di prova, in Chromium e in Firefox ESR, e in WebKitGTK (il motore dei browser dell'iPhone,
+# con WebKitWebDriver e il suo MiniBrowser in uno schermo Xvfb) quelle che WebDriver classico
+# sa guidare. L'elenco dice per ciascuna dove non gira e perche' (soloChromium, nonInWebKit),
+# se gira solo sul sito (soloSito), se anche il sito in WebKit (sitoInWebKit) e se vuole la
+# macchina per se' (daSola).
+file(READ "${PROJECT_SOURCE_DIR}/tests/web/prove_della_pagina.json" elenco_della_pagina)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             "${PROJECT_SOURCE_DIR}/tests/web/prove_della_pagina.json")
+string(JSON quante_prove LENGTH "${elenco_della_pagina}")
+math(EXPR ultima_prova "${quante_prove} - 1")
+foreach(indice RANGE ${ultima_prova})
+  string(JSON prova MEMBER "${elenco_della_pagina}" ${indice})
+  foreach(chiave soloChromium nonInWebKit soloSito sitoInWebKit daSola)
+    string(JSON ${chiave} ERROR_VARIABLE assente GET "${elenco_della_pagina}" ${prova} ${chiave})
+    if(assente)
+      set(${chiave} "")
+    endif()
+  endforeach()
+  # Dove gira: "nome|opzioni", con le opzioni di pagina.mjs separate da virgole.
+  set(modi)
+  if(NOT soloSito)
+    list(APPEND modi "pagina|")
   endif()
-endforeach()
-
-# Il sito si gioca senza il suo servitore, in Chromium e in Firefox ESR.
-foreach(motore "" --firefox)
-  string(REPLACE "--" "." nome "${motore}")
-  add_test(NAME web${nome}.sito.pagina.giocaSenzaServitore
-           COMMAND "${IMPICCATO_NODE}" "${PROJECT_SOURCE_DIR}/tests/web/pagina.mjs"
-                   "${CMAKE_BINARY_DIR}" "${CMAKE_BINARY_DIR}/nativo" --sito ${motore} giocaSenzaServitore)
-  set_tests_properties(web${nome}.sito.pagina.giocaSenzaServitore PROPERTIES TIMEOUT 120)
-endforeach()
-
-# In WebKitGTK (il motore dei browser dell'iPhone), con WebKitWebDriver e il suo MiniBrowser in
-# uno schermo Xvfb: le prove che WebDriver classico sa guidare, per il file unico e per il sito.
-foreach(prova partiteComeNelTerminale fineIngressoERiavvio ctrlCERicomincia dizionarioDelGiocatore
-              disciplinaDiLinea attesaDelTasto rapportiNonSonoTasti paroleAMetaPartita licenze
-              copiaEIncolla tabNonIntrappola iconaDentro uscitaCheAspetta accessibilita
-              lettoreDiSchermo dimensioniEIntestazione ogniParolaDellaLista
-              tastiDellaTastiera)
-  add_test(NAME web.webkit.pagina.${prova}
-           COMMAND "${IMPICCATO_NODE}" "${PROJECT_SOURCE_DIR}/tests/web/pagina.mjs"
-                   "${CMAKE_BINARY_DIR}" "${CMAKE_BINARY_DIR}/nativo" --webkit "${prova}")
-  set_tests_properties(web.webkit.pagina.${prova} PROPERTIES TIMEOUT 120)
-endforeach()
-foreach(prova partiteComeNelTerminale disciplinaDiLinea attesaDelTasto dizionarioDelGiocatore
-              giocaSenzaServitore)
-  add_test(NAME web.webkit.sito.pagina.${prova}
-           COMMAND "${IMPICCATO_NODE}" "${PROJECT_SOURCE_DIR}/tests/web/pagina.mjs"
-                   "${CMAKE_BINARY_DIR}" "${CMAKE_BINARY_DIR}/nativo" --sito --webkit "${prova}")
-  set_tests_properties(web.webkit.sito.pagina.${prova} PROPERTIES TIMEOUT 120)
+  list(APPEND modi "sito.pagina|--sito")
+  if(NOT soloChromium)
+    if(soloSito)
+      list(APPEND modi "firefox.sito.pagina|--sito,--firefox")
+    else()
+      list(APPEND modi "firefox.pagina|--firefox")
+    endif()
+    if(NOT nonInWebKit AND NOT soloSito)
+      list(APPEND modi "webkit.pagina|--webkit")
+    endif()
+    if(sitoInWebKit)
+      list(APPEND modi "webkit.sito.pagina|--sito,--webkit")
+    endif()
+  endif()
+  foreach(modo IN LISTS modi)
+    string(REPLACE "|" ";" pezzi "${modo}")
+    list(POP_FRONT pezzi nome)
+    string(REPLACE "," ";" pezzi "${pezzi}")
+    add_test(NAME web.${nome}.${prova}
+             COMMAND "${IMPICCATO_NODE}" "${PROJECT_SOURCE_DIR}/tests/web/pagina.mjs"
+                     "${CMAKE_BINARY_DIR}" "${CMAKE_BINARY_DIR}/nativo" ${pezzi} "${prova}")
+    set_tests_properties(web.${nome}.${prova} PROPERTIES TIMEOUT 120)
+    if(daSola)
+      set_tests_properties(web.${nome}.${prova} PROPERTIES RUN_SERIAL TRUE)
+    endif()
+  endforeach()
 endforeach()
 
 # Il sito come applicazione: manifesto e icone, installazione, la prima visita che scarica ogni
