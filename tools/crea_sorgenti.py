@@ -6,7 +6,11 @@ Uso: crea_sorgenti.py PROGETTO ARCHIVIO
 
 I file sono quelli che git conosce (su un commit pulito, gli stessi di git archive), presi
 dalla cartella, cosi' l'archivio e' dei sorgenti di questa costruzione; quelli che git non
-conosce restano fuori, e un avviso li nomina su una riga. Fuori da git tutta la cartella
+conosce restano fuori, e un avviso li nomina su una riga; cosi' anche un file conosciuto che
+nella cartella sta fuori dal progetto (una sua cartella sostituita da un collegamento
+simbolico che porta altrove). Un clone (una cartella con .git) che git rifiuta, o senza il
+programma git, e' un errore che dice perche': senza git non si sa quali file sono i sorgenti,
+e la cartella ha anche file privati. Fuori da git tutta la cartella
 tranne le costruzioni, node_modules, i file e le cartelle nascosti (.env, .git), i file di
 scambio degli editor, i core dump e quello che non e' un file (FIFO, dispositivi, socket). Nel
 .tar.gz stanno sotto una cartella che ha il nome dell'archivio senza .tar.gz. Date, utenti e
@@ -17,6 +21,7 @@ import gzip
 import io
 import os
 import re
+import shutil
 import stat
 import subprocess
 import sys
@@ -29,10 +34,23 @@ DA_NON_PUBBLICARE = re.compile(r".*~|#.*#|core(\.\d+)?|vgcore\.\d+")
 
 
 def in_git(progetto):
-    """Vero se `progetto` e' la cima di un clone di git."""
+    """Vero se `progetto` e' la cima di un clone di git (ha .git), che git legge; esce con un
+    errore se git non c'e' o rifiuta il clone (per esempio "dubious ownership", un clone di un
+    altro utente)."""
+    if not os.path.lexists(os.path.join(progetto, ".git")):
+        return False
+    if shutil.which("git") is None:
+        sys.exit(f"crea_sorgenti.py: {progetto} e' un clone di git, e senza il programma git non "
+                 "si sa quali file sono i sorgenti (apt-get install git)")
     esito = subprocess.run(["git", "-C", progetto, "rev-parse", "--show-toplevel"],
                            capture_output=True, text=True, check=False)
-    return esito.returncode == 0 and os.path.samefile(esito.stdout.strip(), progetto)
+    if esito.returncode != 0:
+        sys.exit(f"crea_sorgenti.py: git non legge il clone {progetto}, quindi non si sa quali "
+                 f"file sono i sorgenti: {esito.stderr.strip()}")
+    if not os.path.samefile(esito.stdout.strip(), progetto):
+        sys.exit(f"crea_sorgenti.py: {progetto} ha un .git, ma git dice che il clone e' "
+                 f"{esito.stdout.strip()}")
+    return True
 
 
 def git_ls_files(progetto, *scelte):
@@ -52,13 +70,24 @@ def pubblicabile(percorso):
     return stat.S_ISREG(modo) or stat.S_ISLNK(modo)
 
 
+def dentro(progetto, nome):
+    """Vero se la cartella del file `nome` e' davvero dentro `progetto`, anche dopo i
+    collegamenti simbolici: una cartella conosciuta sostituita da un collegamento che porta
+    fuori pubblicherebbe con i nomi dei sorgenti file che non lo sono."""
+    radice = os.path.realpath(progetto)
+    cartella = os.path.realpath(os.path.join(progetto, os.path.dirname(nome)))
+    return os.path.commonpath([radice, cartella]) == radice
+
+
 def file_del_progetto(progetto, git):
     """Restituisce i percorsi relativi dei file dei sorgenti, in ordine, e quelli lasciati
     fuori di cui avvisare."""
     if git:
         nomi = git_ls_files(progetto, "--cached")
-        ignoti = sorted(git_ls_files(progetto, "--others", "--exclude-standard") - nomi)
-        return sorted(n for n in nomi if pubblicabile(os.path.join(progetto, n))), ignoti
+        ignoti = git_ls_files(progetto, "--others", "--exclude-standard") - nomi
+        altrove = {n for n in nomi if not dentro(progetto, n)}
+        return (sorted(n for n in nomi - altrove if pubblicabile(os.path.join(progetto, n))),
+                sorted(ignoti | altrove))
     nomi = []
     for cartella, sottocartelle, file in os.walk(progetto):
         sottocartelle[:] = sorted(c for c in sottocartelle if not c.startswith(FUORI_DA_GIT))
@@ -117,8 +146,8 @@ def main(argomenti):
     dati, ignoti = archivio(progetto, radice)
     if ignoti:
         nomi = ", ".join(n.encode("utf-8", "backslashreplace").decode() for n in ignoti)
-        print(f"avviso: fuori dall'archivio dei sorgenti perche' git non li conosce: {nomi}",
-              file=sys.stderr)
+        print("avviso: fuori dall'archivio dei sorgenti perche' git non li conosce, o perche' "
+              f"stanno fuori dal progetto: {nomi}", file=sys.stderr)
     try:
         with open(uscita, "rb") as f:
             if f.read() == dati:
