@@ -48,6 +48,7 @@ const prove = {
       ['\x1b[I', ''], ['\x1b[O', ''], ['\x1b[<0;5;7M\x1b[<0;5;7m', ''], ['\x1b[M !!', ''], ['\x1b[32;5;7M', ''],
       ['\x1b[?1;2c', ''], ['\x1b[>0;276;0c', ''], ['\x1b[12;5R', ''], ['\x1b[0n', ''], ['\x1b[?2004;1$y', ''],
       ['\x1b[8;24;80t', ''], ['\x1b]11;rgb:0/0/0\x1b\\', ''], ['\x1bP>|xterm\x1b\\', ''],
+      ['\x1bXsos\x1b\\', ''], ['\x1b^pm\x1b\\', ''], ['\x1b_apc\x07', ''], ['a\x1b_apc\x1b\\b', 'ab'],
       ['x\x1b[Iy', 'xy'], ['\x1b[A', '\x1b[A'], ['\x1bOA', '\x1bOA'], ['\x1b[15~', '\x1b[15~'], ['q', 'q'], ['\x03', '\x03'],
     ];
     for (const [dati, attesi] of rapporti) {
@@ -90,6 +91,15 @@ const prove = {
       { nome: 'un tasto vero che il browser riporta anche come input', eventi: [giu(69, 'e', 'e'), testo('e'), su(69), invio], dati: 'e\r' },
       { nome: 'un tasto vero, poi una dettatura', eventi: [giu(69, 'e', 'e'), su(69), testo('a'), invio], dati: 'ea\r' },
       { nome: 'un emoji composto e cancellato', eventi: [...composizione('😀', '😀'), giu(229), indietro], dati: '😀\x7f' },
+      { nome: 'Invio come insertParagraph', eventi: [giu(229), testo('e'), su(), giu(229),
+        { tipo: 'beforeinput', inputType: 'insertParagraph', data: null }, su()], dati: 'e\r' },
+      // Maiusc premuto a meta' composizione (una maiuscola) non la chiude.
+      { nome: 'Maiusc dentro una composizione', eventi: [{ tipo: 'compositionstart' }, { tipo: 'compositionupdate', data: 'c' },
+        giu(16, 'Shift'), { tipo: 'compositionupdate', data: 'cA' }, su(16), { tipo: 'compositionend', data: 'cA' }, invio],
+      dati: 'cA\r' },
+      // xterm.js manda lo spazio (e le maiuscole) dal keypress che segue il keydown.
+      { nome: 'uno spazio vero, che xterm.js manda dal keypress', eventi: [giu(32, ' '), { tipo: 'keypress', xterm: ' ' },
+        testo(' '), su(32), giu(69, 'e', 'e'), testo('e'), su(69)], dati: ' e' },
     ];
     for (const caso of casi) {
       let dati = '';
@@ -98,7 +108,10 @@ const prove = {
         dati += d;
       });
       for (const evento of caso.eventi) {
-        if (recupero[evento.tipo](evento)) {
+        if (evento.tipo === 'keypress') {
+          recupero.datiDiXterm({ type: 'keypress' });  // xterm.js manda il tasto dentro il keypress
+          dati += evento.xterm;
+        } else if (recupero[evento.tipo](evento)) {
           fermati.add(evento.tipo);
         } else if (evento.tipo === 'keydown' && evento.xterm) {
           recupero.datiDiXterm(evento);  // xterm.js manda il tasto dentro il keydown
