@@ -1443,8 +1443,20 @@ const prove = {
     if (!fuoco.includes('xterm-helper-textarea') || colonne < 80 || storico < 10000) {
       throw new Error(`fuoco su "${fuoco}", ${colonne} colonne, storico di ${storico} righe`);
     }
-    if (!csp.startsWith("default-src 'none'") || / 'unsafe-eval'|script-src[^;]*'unsafe-inline'/.test(csp)) {
-      throw new Error(`CSP: ${csp}`);
+    // La CSP ha proprio queste direttive, con questi valori: gli script solo per impronta (piu'
+    // il modulo WebAssembly), niente <base> ne' form, le immagini del file unico dentro di lui,
+    // quelle del sito, il lavoratore e il manifesto dal sito stesso.
+    const direttive = Object.fromEntries(csp.split(';').map((d) => d.trim().split(/\s+/))
+      .map(([nome, ...valori]) => [nome, valori.join(' ')]));
+    const attese = {
+      'default-src': "'none'", 'script-src': /^('sha256-[A-Za-z0-9+/]+=*' )+'wasm-unsafe-eval'$/,
+      'style-src': "'unsafe-inline'", 'base-uri': "'none'", 'form-action': "'none'",
+      ...(suSito ? { 'img-src': "'self'", 'worker-src': "'self'", 'manifest-src': "'self'" } : { 'img-src': 'data:' }),
+    };
+    const diverse = Object.keys({ ...attese, ...direttive }).filter((nome) => (attese[nome] instanceof RegExp
+      ? !attese[nome].test(direttive[nome] ?? '') : attese[nome] !== direttive[nome]));
+    if (diverse.length > 0) {
+      throw new Error(`CSP: le direttive ${diverse.join(', ')} non sono quelle attese in ${csp}`);
     }
     return p;
   },
