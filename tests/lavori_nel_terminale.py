@@ -9,6 +9,7 @@ sottofondo_ttou_ignorato, sottofondo_ttou_bloccato, due_arresti_tstp, due_arrest
 gruppo_orfano, cont_ignorato, sessione_sua, i tasti a pezzi di TASTI_A_PEZZI (freccia_a_pezzi_2ms,
 euro_a_pezzi, incolla_grande...), bash_exit_con_il_gioco_in_sottofondo, flusso_senza_fine, tempesta_di_arresti,
 orfano_in_sottofondo_non_gira, orfano_e_la_shell_esce, sessione_finita_con_hup_ignorato,
+terminale_chiuso_con_hup_ignorato,
 primo_piano_preso_poi_sigterm; e le corse fra i segnali, con
 FINESTRE (libfinestre_del_terminale.so, che tiene aperta una finestra di tempo in un punto
 dell'attesa): corsa_cont_dopo_il_finale, corsa_arresto_nel_finale,
@@ -241,9 +242,27 @@ elif caso == "fermato_e_ripreso":
         fallisce("il gioco fermato ha lasciato il terminale in modo grezzo")
     ripreso_e_chiuso_da_un_tasto()
 elif caso == "finestra_ridimensionata":
-    # SIGWINCH (la finestra cambia misura) non tocca l'attesa ne' il modo grezzo.
-    gioco_in_attesa()
-    fcntl.ioctl(terminale, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 100, 0, 0))
+    # SIGWINCH (la finestra cambia misura) non tocca l'attesa ne' il modo grezzo: 50 misure
+    # nuove, una ogni 10 ms, e il gioco non cambia mai il modo del terminale (la libreria delle
+    # finestre conta ogni tcsetattr), nemmeno per un istante.
+    if finestre is None:
+        fallisce("serve la libreria delle finestre")
+    cambi = os.path.join(cartella, "cambi")
+    gioco_in_attesa(f"IMPICCATO_CAMBI={cambi} LD_PRELOAD={finestre} "
+                    "ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0 ")
+    time.sleep(0.2)
+    with open(cambi) as f:
+        prima = f.read().count("\n")
+    for volta in range(50):
+        fcntl.ioctl(terminale, termios.TIOCSWINSZ, struct.pack("HHHH", 30 + volta % 2, 100, 0, 0))
+        time.sleep(0.01)
+        if not grezzo():
+            fallisce(f"alla misura nuova n. {volta + 1} il terminale non e' piu' grezzo")
+    time.sleep(0.2)
+    with open(cambi) as f:
+        dopo = f.read().count("\n")
+    if dopo != prima:
+        fallisce(f"durante le 50 misure nuove il gioco ha cambiato {dopo - prima} volte il modo del terminale")
     time.sleep(0.3)
     if re.search(rb"stato=\d", schermo) or not grezzo():
         fallisce("con SIGWINCH il gioco ha smesso di aspettare il tasto in modo grezzo")
@@ -464,6 +483,20 @@ elif caso.startswith("corsa_"):
     time.sleep(0.2)
     if grezzo():
         fallisce("finito il gioco, il terminale e' rimasto grezzo")
+elif caso == "terminale_chiuso_con_hup_ignorato":
+    # Il gioco aspetta il tasto in primo piano con SIGHUP ignorato (nohup), e il terminale si
+    # chiude (la finestra dell'emulatore): la lettura non da' piu' niente, e il gioco finisce
+    # entro un secondo invece di restare appeso.
+    gioco_in_attesa("trap '' HUP; ")
+    pid = processi_del_gioco()[0]
+    os.close(terminale)
+    if not sparito(pid, 1.5):
+        os.kill(pid, signal.SIGKILL)
+        fallisce("chiuso il terminale, il gioco aspetta ancora")
+    os.kill(figlio, signal.SIGKILL)
+    os.waitpid(figlio, 0)
+    print(f"{caso}: come deve")
+    sys.exit(0)
 elif caso == "flusso_senza_fine":
     # Un tasto e poi byte che non smettono di arrivare: il gioco non aspetta il silenzio per
     # sempre, finisce entro poco piu' di 2 s.
@@ -476,26 +509,17 @@ elif caso == "flusso_senza_fine":
         fallisce(f"con un flusso senza fine il gioco e' finito solo dopo {time.time() - inizio:.1f} s")
 elif caso == "tempesta_di_arresti":
     # Coppie di SIGTSTP e SIGCONT a raffica, con un genitore che tiene il terminale: dopo ogni
-    # raffica l'ultimo segnale e' SIGCONT, e il gioco non resta fermo; alla fine aspetta il tasto.
-    # Un SIGCONT che arriva proprio fra il controllo del gestore e la sua chiamata che ferma lo
-    # butta l'arresto stesso, e nessun programma lo evita: allora un altro SIGCONT deve bastare,
-    # e succede di rado (senza il controllo, quasi a ogni raffica).
+    # raffica l'ultimo segnale e' SIGCONT, e il gioco non resta mai fermo, in nessuna raffica;
+    # alla fine aspetta il tasto.
     gioco_in_attesa(tiene)
     pid = processi_del_gioco()[0]
-    fermi = 0
     for raffica in range(5):
         for _ in range(200):
             os.kill(pid, signal.SIGTSTP)
             os.kill(pid, signal.SIGCONT)
         time.sleep(0.3)
         if stato_del_processo(pid) == "T":
-            fermi += 1
-            os.kill(pid, signal.SIGCONT)
-            time.sleep(0.3)
-            if stato_del_processo(pid) == "T":
-                fallisce(f"dopo la raffica n. {raffica + 1} il gioco resta fermo anche dopo un altro SIGCONT")
-    if fermi > 1:
-        fallisce(f"fermo dopo {fermi} raffiche su 5, finite con SIGCONT")
+            fallisce(f"dopo la raffica n. {raffica + 1}, finita con SIGCONT, il gioco resta fermo")
     if not aspetta(grezzo):
         fallisce("dopo le raffiche il terminale non e' tornato grezzo")
     scrivi("x")

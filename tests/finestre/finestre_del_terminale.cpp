@@ -6,13 +6,15 @@
 //   dopo_il_ripristino  dopo il ritorno al modo di prima in un gestore di segnale (TCSANOW)
 //   reinstallazione     prima che il gestore di SIGTSTP, ripreso, si rimetta al suo posto
 //   prima_dell_arresto  prima che il gestore di un arresto mandi a se' l'arresto vero (kill)
-// Quando la finestra si apre scrive una riga nel file IMPICCATO_AVVISO.
+// Quando la finestra si apre scrive una riga nel file IMPICCATO_AVVISO. Con IMPICCATO_CAMBI,
+// ogni tcsetattr scrive una riga in quel file: cosi' si contano i cambi di modo del terminale.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -29,6 +31,7 @@ sigaction_t vero_sigaction = nullptr;
 kill_t vero_kill = nullptr;
 const char* finestra = "";
 const char* avviso = "";
+const char* cambi = "";
 volatile sig_atomic_t aperta = 0;
 volatile sig_atomic_t installazioni_di_tstp = 0;
 
@@ -43,8 +46,23 @@ __attribute__((constructor)) void prepara()
     vero_kill = reinterpret_cast<kill_t>(dlsym(RTLD_NEXT, "kill"));
     const char* f = std::getenv("IMPICCATO_FINESTRA");
     const char* a = std::getenv("IMPICCATO_AVVISO");
+    const char* c = std::getenv("IMPICCATO_CAMBI");
+    cambi = c != nullptr ? c : "";
     finestra = f != nullptr ? f : "";
     avviso = a != nullptr ? a : "";
+}
+
+// Scrive una riga in `file`, se c'e'. Si puo' chiamare dai gestori dei segnali.
+void una_riga(const char* file, const char* riga, std::size_t lunghezza)
+{
+    if (*file == '\0') {
+        return;
+    }
+    const int aperto = open(file, O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (aperto >= 0) {
+        static_cast<void>(write(aperto, riga, lunghezza));
+        close(aperto);
+    }
 }
 
 // Apre la finestra se `punto` e' quello scelto e non e' ancora stata aperta.
@@ -54,11 +72,7 @@ void forse_apri(const char* punto)
         return;
     }
     aperta = 1;
-    const int file = open(avviso, O_WRONLY | O_CREAT | O_APPEND, 0600);
-    if (file >= 0) {
-        static_cast<void>(write(file, "aperta\n", 7));
-        close(file);
-    }
+    una_riga(avviso, "aperta\n", 7);
     timespec mezzo_secondo{0, 500000000};
     while (nanosleep(&mezzo_secondo, &mezzo_secondo) != 0) {
     }
@@ -69,6 +83,7 @@ void forse_apri(const char* punto)
 // Prende il posto di quella della libreria C.
 extern "C" int tcsetattr(int descrittore, int quando, const termios* modo)
 {
+    una_riga(cambi, "tcsetattr\n", 10);
     const bool di_prima = (modo->c_lflag & ICANON) != 0;
     if (di_prima && quando == TCSAFLUSH) {
         forse_apri("prima_del_finale");
