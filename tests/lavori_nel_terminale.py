@@ -362,23 +362,38 @@ elif caso == "cont_ignorato":
     ripreso_e_chiuso_da_un_tasto()
 elif caso in TASTI_A_PEZZI:
     # Un tasto di piu' byte, un incolla o una stringa del terminale che arriva in piu' scritture
-    # (un collegamento lento): il gioco lo prende tutto, e niente arriva alla shell.
+    # (un collegamento lento): il gioco lo prende tutto, e niente arriva alla shell. Le pause
+    # sono il punto della prova: se la macchina, carica, non le ha tenute (una pausa vera oltre
+    # i 100 ms di silenzio che chiudono l'attesa), la prova si rifa', al piu' tre volte.
     pezzi, pausa = TASTI_A_PEZZI[caso]
-    gioco_in_attesa()
-    for i, pezzo in enumerate(pezzi):
-        if i > 0:
-            time.sleep(pausa)
-        if not select.select([], [terminale], [], 5)[1]:
-            fallisce("il terminale non accetta piu' il tasto")
-        os.write(terminale, pezzo)
-    finisce_con(1)
-    time.sleep(0.3)
-    scrivi("echo fine-$((6*7))\n")
-    if not leggi(10, rb"fine-42"):
-        fallisce("la shell non ha eseguito il comando giusto: un pezzo del tasto le e' arrivato?")
-    dopo = schermo.split(b"stato=1", 1)[1]
-    if not re.match(rb"\s*pronto> echo fine-\$\(\(6\*7\)\)\r\nfine-42\r\n", dopo):
-        fallisce("un pezzo del tasto e' arrivato alla shell")
+    for tentativo in range(3):
+        inizio = len(schermo)
+        gioco_in_attesa()
+        tempi = []
+        for i, pezzo in enumerate(pezzi):
+            if i > 0:
+                time.sleep(pausa)
+            if not select.select([], [terminale], [], 5)[1]:
+                fallisce("il terminale non accetta piu' il tasto")
+            os.write(terminale, pezzo)
+            tempi.append(time.monotonic())
+        pausa_vera = max((b - a for a, b in zip(tempi, tempi[1:])), default=0)
+        if not leggi(10, rb"stato=1[\s\S]*" * (schermo[:inizio].count(b"stato=1") + 1)):
+            fallisce("il gioco non e' finito con stato 1")
+        time.sleep(0.3)
+        scrivi(f"echo fine-$((6*{tentativo + 7}))\n")
+        atteso = b"fine-%d" % (6 * (tentativo + 7))
+        eseguito = leggi(5, re.escape(atteso) + rb"\r\n")
+        dopo = schermo[inizio:].split(b"stato=1", 1)[1]
+        if eseguito and re.match(rb"\s*pronto> echo fine-\$\(\(6\*%d\)\)\r\n%s\r\n" % (tentativo + 7, atteso), dopo):
+            break
+        if pausa_vera < 0.09:
+            fallisce(f"un pezzo del tasto e' arrivato alla shell (pausa piu' lunga {pausa_vera * 1000:.0f} ms)")
+        print(f"{caso}: la macchina ha fatto una pausa di {pausa_vera * 1000:.0f} ms fra due pezzi: si rifa'")
+        scrivi("\x15\n")  # la riga lasciata a meta' nella shell, cancellata
+        time.sleep(0.3)
+    else:
+        fallisce("tre volte su tre la macchina non ha tenuto le pause fra i pezzi")
 elif caso == "bash_exit_con_il_gioco_in_sottofondo":
     # bash con il gioco in sottofondo, poi exit due volte: il gioco non ha preso le impostazioni
     # di readline per "quelle di prima", e il terminale resta com'era prima di tutto.
