@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <ctime>
 #include <iostream>
-#include <limits>
 #include <random>
 #include <string>
 #include <string_view>
@@ -233,8 +232,7 @@ lettura estrai_numero(std::mt19937& generatore, int& num_parola)
     if (esito != lettura::trovata) {
         return esito;
     }
-    constexpr auto massimo = static_cast<std::size_t>(std::numeric_limits<int>::max());
-    num_parola = numero_parola(generatore, static_cast<int>(std::min(quante, massimo)));
+    num_parola = numero_parola(generatore, static_cast<int>(quante));
     // Si rilegge da capo: il contatore ha portato il flusso alla fine.
     apri_dizionario();
     return lettura::trovata;
@@ -252,7 +250,7 @@ lettura leggi_parola(std::istream& ingresso, int num_parola, std::string& parola
 lettura conta_parole(std::istream& ingresso, std::size_t& quante)
 {
     std::string ultima;
-    return scorri_parole(ingresso, std::numeric_limits<std::size_t>::max(), ultima, quante);
+    return scorri_parole(ingresso, parole_del_giocatore_massime, ultima, quante);
 }
 
 bool estrai_parola(std::string& parola, int& num_parola, std::time_t secondi)

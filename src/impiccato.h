@@ -13,6 +13,9 @@
 
 // I numeri delle parole estratte vanno da 1 a questo valore.
 constexpr int parole_estraibili = 60448;
+// Le parole del giocatore si contano fino a qui: un file senza fine (/dev/urandom) non ferma il
+// gioco, e oltre queste non escono.
+constexpr std::size_t parole_del_giocatore_massime = std::size_t{1} << 20;
 // Una sequenza di byte senza bianchi piu' lunga di cosi' non e' una parola ma un file guasto.
 constexpr std::size_t parola_massima = std::size_t{1} << 20;
 
@@ -66,8 +69,8 @@ enum class lettura : std::uint8_t {
 // e al primo errore di lettura.
 lettura leggi_parola(std::istream& ingresso, int num_parola, std::string& parola);
 
-// Conta in `quante` le parole di `ingresso`, con gli stessi esiti di leggi_parola (trovata se
-// ce n'e' almeno una).
+// Conta in `quante` le parole di `ingresso`, al piu' `parole_del_giocatore_massime`, con gli
+// stessi esiti di leggi_parola (trovata se ce n'e' almeno una).
 lettura conta_parole(std::istream& ingresso, std::size_t& quante);
 
 // Il programma dalla riga di comando: legge gli argomenti (senza il nome del programma),

@@ -196,4 +196,16 @@ TEST(DizionarioScelto, OgniParolaDellaListaEsce)
     parole_del_giocatore = false;
 }
 
+// Un file di parole senza fine: il gioco ne conta al piu' un milione e poi gioca, senza restare
+// appeso a leggerlo (qui l'ingresso finisce subito: stato 0, o 1 se la parola estratta comincia
+// con uno zero).
+TEST(DizionarioScelto, UnFileSenzaFineNonFermaIlGioco)
+{
+    cartella_temporanea cartella;
+    const esecuzione e = avvia(cartella.percorso(), "", {"-d", "/dev/urandom"});
+    EXPECT_TRUE(e.stato == 0 || e.stato == 1) << e.stato;
+    EXPECT_LT(e.secondi, 60);
+    EXPECT_EQ(e.errori, "");
+}
+
 }  // namespace

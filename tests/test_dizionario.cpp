@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "cartella_temporanea.h"
 #include "dizionario_numerato.h"
@@ -224,21 +225,26 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.nome);
     });
 
-// Un file che non finisce mai, fatto tutto di un byte non bianco; conta quanto ne e' stato letto.
+// Un file che non finisce mai, fatto di `motivo` ripetuto (di solito un byte non bianco);
+// conta quanto ne e' stato letto.
 class senza_fine : public std::streambuf {
 public:
+    explicit senza_fine(std::string motivo = "x") : motivo_(std::move(motivo)) {}
     std::size_t letti() const { return letti_; }
 
 protected:
     int_type underflow() override
     {
-        blocco_.fill('x');
+        for (std::size_t i = 0; i < blocco_.size(); ++i) {
+            blocco_[i] = motivo_[(letti_ + i) % motivo_.size()];
+        }
         setg(blocco_.data(), blocco_.data(), blocco_.data() + blocco_.size());
         letti_ += blocco_.size();
         return traits_type::to_int_type(blocco_[0]);
     }
 
 private:
+    std::string motivo_;
     std::array<char, 4096> blocco_{};
     std::size_t letti_ = 0;
 };
@@ -252,6 +258,18 @@ TEST(LeggiParolaSenzaFine, SiFermaPocoDopoIlMassimo)
     EXPECT_EQ(parola, "prima");
     EXPECT_GT(sorgente.letti(), parola_massima);
     EXPECT_LE(sorgente.letti(), parola_massima + (std::size_t{1} << 17));
+}
+
+// Le parole del giocatore si contano fino al massimo, poi basta: un file senza fine di parole
+// (/dev/urandom) non tiene fermo il gioco.
+TEST(ContaParoleSenzaFine, SiFermaAlMassimoDelleParoleDelGiocatore)
+{
+    senza_fine sorgente("ab\n");
+    std::istream ingresso(&sorgente);
+    std::size_t quante = 0;
+    EXPECT_EQ(conta_parole(ingresso, quante), lettura::trovata);
+    EXPECT_EQ(quante, parole_del_giocatore_massime);
+    EXPECT_LE(sorgente.letti(), 3 * parole_del_giocatore_massime + (std::size_t{1} << 17));
 }
 
 struct lettura_guasta {
