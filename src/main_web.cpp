@@ -1,5 +1,5 @@
 // Il gioco nella pagina web: lo standard input e lo standard output del gioco sono il
-// terminale della pagina. Le funzioni JavaScript chiamate qui sono in web/pagina.js.
+// terminale della pagina. Le funzioni JavaScript chiamate qui sono in web/programma.mjs.
 #include <emscripten.h>
 
 #include <array>

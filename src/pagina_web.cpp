@@ -1,5 +1,5 @@
 // La pagina web: il terminale e' quello della pagina (xterm.js), e lo script della pagina fa
-// da disciplina di linea. Le funzioni JavaScript chiamate qui sono in web/pagina.js.
+// da disciplina di linea. Le funzioni JavaScript chiamate qui sono in web/programma.mjs.
 #include <emscripten.h>
 
 #include "piattaforma.h"
