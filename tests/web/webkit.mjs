@@ -71,26 +71,30 @@ export async function lanciaWebKit() {
     }
   }
 
-  // Una sessione sola (il pilota non ne tiene due), una finestra per pagina: ogni comando di
-  // una pagina passa prima alla sua finestra.
+  // Una sessione sola (il pilota non ne tiene due), per tutte le pagine: la prima finestra resta
+  // aperta, vuota, finche' il browser si chiude (chiudere l'ultima finestra chiuderebbe la
+  // sessione, e ogni sessione nuova avvia un MiniBrowser nuovo: lento, e su una macchina carica
+  // qualche volta non risponde piu'). Una finestra per pagina: ogni comando di una pagina passa
+  // prima alla sua finestra.
   let pilotato = null;
+  let riserva = null;
   let corrente = null;
-  let aperte = 0;
 
   async function newPage() {
-    let maniglia;
     if (pilotato === null) {
       pilotato = await new Builder().usingServer(base).withCapabilities(new Capabilities({
         browserName: 'MiniBrowser',
         'webkitgtk:browserOptions': { binary: binario, args: ['--automation'] },
       })).build();
-      maniglia = await pilotato.getWindowHandle();
-    } else {
-      await pilotato.switchTo().newWindow('window');
-      maniglia = await pilotato.getWindowHandle();
+      riserva = await pilotato.getWindowHandle();
+      corrente = riserva;
     }
+    if (corrente !== riserva) {
+      await pilotato.switchTo().window(riserva);
+    }
+    await pilotato.switchTo().newWindow('window');
+    const maniglia = await pilotato.getWindowHandle();
     corrente = maniglia;
-    aperte++;
     const d = pilotato;
     // Il pilota, dopo essere passato alla finestra di questa pagina.
     const qui = async () => {
@@ -186,13 +190,7 @@ export async function lanciaWebKit() {
         writeFileSync(path, Buffer.from(await (await qui()).takeScreenshot(), 'base64'));
       },
       async close() {
-        aperte--;
-        if (aperte === 0) {
-          await d.quit();
-          pilotato = null;
-        } else {
-          await (await qui()).close();
-        }
+        await (await qui()).close();
         corrente = null;
       },
     };
