@@ -5,8 +5,10 @@
 // i gestori non interrompono mai il resto del codice, e uno solo alla volta lavora. I gestori
 // rimettono soltanto il terminale com'era; il modo grezzo lo mette solo il ciclo dell'attesa,
 // dopo aver guardato di chi e' il terminale, e mai dopo la fine dell'attesa.
+#include <poll.h>
 #include <signal.h>
 #include <sys/select.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,6 +18,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
 
 #include "piattaforma.h"
 
@@ -56,6 +61,9 @@ termios grezzo{};
 volatile std::sig_atomic_t grezzo_attivo = 0;
 // All'inizio dell'attesa il terminale era quello di controllo della sessione del gioco.
 volatile std::sig_atomic_t di_controllo = 0;
+// Lo standard output e' lo stesso terminale, che capisce le sequenze (TERM non e' "dumb"):
+// solo allora gli si chiede di segnare gli incolla.
+volatile std::sig_atomic_t incolla_da_segnare = 0;
 
 // Si puo' chiamare dai gestori dei segnali.
 possesso di_chi_e()
@@ -91,10 +99,38 @@ bool imposta_terminale(const termios& modo, int quando)
     return esito == 0;
 }
 
-// Rimette il terminale com'era, se era grezzo. Si puo' chiamare dai gestori dei segnali.
-void rimetti_il_terminale()
+// Scrive `sequenza` sul terminale, se e' anche lo standard output e capisce le sequenze. Una
+// scrittura interrotta riprende; una che bloccherebbe aspetta poco, poi si lascia perdere: il
+// gioco non resta mai fermo per questo. Si puo' chiamare dai gestori dei segnali.
+void scrivi_al_terminale(std::string_view sequenza)
 {
-    if (grezzo_attivo != 0 && imposta_terminale(originale, TCSANOW)) {
+    while (incolla_da_segnare != 0 && !sequenza.empty()) {
+        const ssize_t scritti = write(STDOUT_FILENO, sequenza.data(), sequenza.size());
+        if (scritti > 0) {
+            sequenza.remove_prefix(static_cast<std::size_t>(scritti));
+            continue;
+        }
+        pollfd uscita{STDOUT_FILENO, POLLOUT, 0};
+        if (scritti == 0 || (errno != EINTR && (errno != EAGAIN || poll(&uscita, 1, 100) <= 0))) {
+            return;
+        }
+    }
+}
+
+// Il terminale in modo grezzo segna gli incolla (bracketed paste): un incolla lungo, anche a
+// pezzi lontani, si riconosce intero e non arriva alla shell; solo i tasti restano senza segno.
+constexpr std::string_view segna_gli_incolla = "\x1b[?2004h";
+constexpr std::string_view non_segnare_gli_incolla = "\x1b[?2004l";
+
+// Rimette il terminale com'era, se era grezzo e se e' del gioco; prima smette di segnare gli
+// incolla. Si puo' chiamare dai gestori dei segnali (con TCSANOW, che non aspetta l'uscita).
+void rimetti_il_terminale(int quando = TCSANOW)
+{
+    if (grezzo_attivo == 0 || di_chi_e() != possesso::del_gioco) {
+        return;
+    }
+    scrivi_al_terminale(non_segnare_gli_incolla);
+    if (imposta_terminale(originale, quando)) {
         grezzo_attivo = 0;
     }
 }
@@ -290,25 +326,171 @@ int leggi_un_byte(unsigned char& byte)
     return 0;
 }
 
-// Dopo il primo byte del tasto legge e butta quello che arriva ancora, finche' il terminale
-// tace per 100 ms, ma al piu' per 2 s: il resto di una freccia o di un carattere di piu' byte,
-// un incolla (anche delimitato, anche a pezzi), una stringa OSC o DCS. Niente di tutto questo
-// resta alla shell dopo la fine del gioco; un flusso senza fine non tiene fermo il gioco.
-void scarta_fino_al_silenzio(const segnali_gestiti& gestiti)
+// Dove si e' arrivati, byte dopo byte, in quello che il terminale manda per il tasto premuto.
+enum class punto : std::uint8_t {
+    intero,          // un tasto intero: la prima pausa da dattilografo chiude l'attesa
+    esc,             // dopo ESC: una sequenza o Alt con un tasto
+    csi,             // ESC [ con i suoi parametri, fino al byte finale
+    ss3,             // ESC O: manca un byte
+    utf8,            // un carattere di piu' byte, a meta'
+    stringa,         // OSC, DCS, SOS, PM, APC: fino a BEL o a ESC barra inversa
+    esc_in_stringa,  // ESC dentro una stringa: forse la sua fine
+    incolla,         // un incolla segnato, fino a ESC [ 201 ~
+};
+
+// Il lettore di quello che arriva dopo il primo byte del tasto.
+struct lettore_del_tasto {
+    punto dove = punto::intero;
+    int byte_mancanti = 0;            // di un carattere UTF-8
+    std::array<char, 4> parametri{};  // di una CSI: "200" apre un incolla
+    std::size_t parametri_letti = 0;  // anche oltre i 4 tenuti
+    std::size_t fine_incolla = 0;     // i byte di ESC [ 201 ~ gia' visti di fila
+};
+
+constexpr std::string_view marca_fine_incolla = "\x1b[201~";
+
+// Il punto dopo `byte` letto fuori da ogni sequenza (o dopo una finita male).
+void inizia(lettore_del_tasto& l, unsigned char byte)
 {
-    constexpr auto silenzio = std::chrono::milliseconds(100);
+    l.dove = punto::intero;
+    if (byte == 0x1b) {
+        l.dove = punto::esc;
+    } else if (byte >= 0xc2 && byte <= 0xf4) {
+        l.dove = punto::utf8;
+        l.byte_mancanti = byte >= 0xf0 ? 3 : byte >= 0xe0 ? 2 : 1;
+    }
+}
+
+// Vero se i parametri della CSI appena finita sono quelli dell'inizio di un incolla.
+bool apre_un_incolla(const lettore_del_tasto& l)
+{
+    return l.parametri_letti == 3 && std::string_view(l.parametri.data(), 3) == "200";
+}
+
+// Fa avanzare il lettore di un byte.
+void avanza(lettore_del_tasto& l, unsigned char byte)
+{
+    switch (l.dove) {
+    case punto::intero:
+        inizia(l, byte);
+        break;
+    case punto::esc:
+        if (byte == '[') {
+            l.dove = punto::csi;
+            l.parametri_letti = 0;
+        } else if (byte == ']' || byte == 'P' || byte == 'X' || byte == '^' || byte == '_') {
+            l.dove = punto::stringa;
+        } else if (byte == 'O') {
+            l.dove = punto::ss3;
+        } else {
+            inizia(l, byte);  // Alt con un tasto, o un altro ESC
+        }
+        break;
+    case punto::csi:
+        if (byte >= 0x20 && byte <= 0x3f) {
+            if (l.parametri_letti < l.parametri.size()) {
+                l.parametri.at(l.parametri_letti) = static_cast<char>(byte);
+            }
+            ++l.parametri_letti;
+        } else if (byte >= 0x40 && byte <= 0x7e) {
+            l.dove = byte == '~' && apre_un_incolla(l) ? punto::incolla : punto::intero;
+            l.fine_incolla = 0;
+        } else {
+            inizia(l, byte);  // una sequenza interrotta
+        }
+        break;
+    case punto::ss3:
+        l.dove = byte == 0x1b ? punto::esc : punto::intero;
+        break;
+    case punto::utf8:
+        if (byte < 0x80 || byte > 0xbf) {
+            inizia(l, byte);  // un carattere troncato: questo byte comincia il prossimo
+        } else if (--l.byte_mancanti == 0) {
+            l.dove = punto::intero;
+        }
+        break;
+    case punto::stringa:
+        if (byte == 0x07) {
+            l.dove = punto::intero;
+        } else if (byte == 0x1b) {
+            l.dove = punto::esc_in_stringa;
+        }
+        break;
+    case punto::esc_in_stringa:
+        l.dove = byte == '\\'   ? punto::intero
+                 : byte == 0x1b ? punto::esc_in_stringa
+                                : punto::stringa;
+        break;
+    case punto::incolla:
+        if (static_cast<char>(byte) == marca_fine_incolla[l.fine_incolla]) {
+            if (++l.fine_incolla == marca_fine_incolla.size()) {
+                l.dove = punto::intero;
+            }
+        } else {
+            l.fine_incolla = byte == 0x1b ? 1 : 0;
+        }
+        break;
+    }
+}
+
+// Quanto silenzio chiude l'attesa, dal punto in cui si e' arrivati. Dopo un tasto intero basta
+// una pausa piu' breve di quella fra due tasti di chi scrive svelto: quello che scrive dopo
+// resta alla shell. Una sequenza o un carattere a meta' aspettano il resto quanto un
+// collegamento lento (un ESC da solo e' il tasto Esc). Un incolla segnato o una stringa del
+// terminale non finiscono col silenzio, ma con la loro fine o con il limite dell'attesa: su una
+// macchina carica le scritture di un incolla lungo possono arrivare a decine di ms l'una
+// dall'altra.
+std::optional<std::chrono::milliseconds> silenzio_che_chiude(punto dove)
+{
+    switch (dove) {
+    case punto::intero:
+        return std::chrono::milliseconds(30);
+    case punto::esc:
+    case punto::csi:
+    case punto::ss3:
+    case punto::utf8:
+        return std::chrono::milliseconds(100);
+    case punto::stringa:
+    case punto::esc_in_stringa:
+    case punto::incolla:
+        break;
+    }
+    return std::nullopt;
+}
+
+// Come e' finito lo scarto di quello che arriva dopo il tasto.
+enum class fine_dello_scarto : std::uint8_t {
+    pausa,   // dopo il tasto intero una pausa: cio' che arriva adesso e' della shell
+    limite,  // un flusso senza fine, o una stringa mai chiusa: anche il resto si butta
+};
+
+// Dopo il primo byte del tasto legge e butta il resto del tasto e quello che arriva con lui
+// (una freccia, un carattere di piu' byte, un incolla, una stringa OSC o DCS, anche a pezzi),
+// finche' una pausa lo chiude, ma al piu' per 2 s: un flusso senza fine non tiene fermo il gioco.
+fine_dello_scarto scarta_il_resto_del_tasto(const segnali_gestiti& gestiti, unsigned char primo)
+{
     const auto al_massimo = orologio::now() + std::chrono::seconds(2);
-    std::array<char, 4096> buttati{};
+    lettore_del_tasto lettore;
+    avanza(lettore, primo);
+    std::array<unsigned char, 4096> buttati{};
     while (true) {
-        const auto limite = std::min(orologio::now() + silenzio, al_massimo);
+        const auto silenzio = silenzio_che_chiude(lettore.dove);
+        const auto limite =
+            silenzio ? std::min(orologio::now() + *silenzio, al_massimo) : al_massimo;
         const int pronto = aspetta_ingresso(gestiti, &limite);
-        if (pronto == 0 || pronto == -2 || orologio::now() >= al_massimo) {
-            return;
+        if (orologio::now() >= al_massimo) {
+            return fine_dello_scarto::limite;
+        }
+        if (pronto == 0 || pronto == -2) {
+            return fine_dello_scarto::pausa;
         }
         if (pronto == 1) {
             const ssize_t letti = read(STDIN_FILENO, buttati.data(), buttati.size());
             if (letti == 0 || (letti < 0 && errno != EINTR && errno != EAGAIN)) {
-                return;  // il terminale e' chiuso, o non si legge piu'
+                return fine_dello_scarto::pausa;  // il terminale e' chiuso, o non si legge piu'
+            }
+            for (ssize_t i = 0; i < letti; ++i) {
+                avanza(lettore, buttati.at(static_cast<std::size_t>(i)));
             }
         }
     }
@@ -317,8 +499,8 @@ void scarta_fino_al_silenzio(const segnali_gestiti& gestiti)
 // L'attesa vera: finche' il terminale e' della shell aspetta di tornare in primo piano
 // (fermandosi come farebbe una lettura, con SIGTTIN); quando e' del gioco lo mette in modo
 // grezzo e aspetta un tasto intero. Torna col tasto letto, o quando non c'e' piu' niente da
-// aspettare (terminale perso, ingresso finito, un errore).
-void aspetta_il_tasto(const segnali_gestiti& gestiti)
+// aspettare (terminale perso, ingresso finito, un errore): allora non c'e' niente da buttare.
+fine_dello_scarto aspetta_il_tasto(const segnali_gestiti& gestiti)
 {
     bool preso = false;                       // le impostazioni di prima sono in `originale`
     bool primo = true;                        // la prima volta si scartano i tasti premuti prima
@@ -327,7 +509,7 @@ void aspetta_il_tasto(const segnali_gestiti& gestiti)
     while (true) {
         const possesso di_chi = di_chi_e();
         if (di_chi == possesso::perso) {
-            return;
+            return fine_dello_scarto::pausa;
         }
         if (di_chi == possesso::della_shell) {
             grezzo_attivo = 0;  // se mai lo era, ora il terminale e' nel modo della shell
@@ -347,7 +529,7 @@ void aspetta_il_tasto(const segnali_gestiti& gestiti)
         }
         if (!preso) {
             if (tcgetattr(STDIN_FILENO, &originale) != 0) {
-                return;
+                return fine_dello_scarto::pausa;
             }
             grezzo = originale;
             grezzo.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
@@ -359,17 +541,19 @@ void aspetta_il_tasto(const segnali_gestiti& gestiti)
         if (grezzo_attivo == 0 || ricontrolla) {
             if (!imposta_terminale(grezzo, primo ? TCSAFLUSH : TCSANOW)) {
                 if (di_chi_e() == possesso::del_gioco) {
-                    return;  // il terminale non accetta il modo grezzo
+                    return fine_dello_scarto::pausa;  // il terminale non accetta il modo grezzo
                 }
                 continue;
             }
             grezzo_attivo = 1;
+            // Anche alla ripresa: la shell, intanto, puo' averlo tolto.
+            scrivi_al_terminale(segna_gli_incolla);
             primo = false;
             ricontrolla = false;
         }
         const int pronto = aspetta_ingresso(gestiti, nullptr);
         if (pronto == -2) {
-            return;
+            return fine_dello_scarto::pausa;
         }
         if (pronto == -1) {
             ricontrolla = true;
@@ -378,12 +562,24 @@ void aspetta_il_tasto(const segnali_gestiti& gestiti)
         unsigned char tasto = 0;
         const int letto = leggi_un_byte(tasto);
         if (letto == 1) {
-            scarta_fino_al_silenzio(gestiti);
+            return scarta_il_resto_del_tasto(gestiti, tasto);
         }
         if (letto != 0) {
-            return;
+            return fine_dello_scarto::pausa;
         }
     }
+}
+
+// Vero se lo standard output e' lo stesso terminale dello standard input e TERM dice che
+// capisce le sequenze: un terminale "dumb" (quello di Emacs, per esempio) le stamperebbe.
+bool terminale_che_segna_gli_incolla()
+{
+    struct stat ingresso {};
+    struct stat uscita {};
+    const char* term = std::getenv("TERM");
+    return term != nullptr && *term != '\0' && std::string_view(term) != "dumb" &&
+           fstat(STDIN_FILENO, &ingresso) == 0 && fstat(STDOUT_FILENO, &uscita) == 0 &&
+           S_ISCHR(uscita.st_mode) && uscita.st_rdev == ingresso.st_rdev;
 }
 
 }  // namespace
@@ -391,20 +587,21 @@ void aspetta_il_tasto(const segnali_gestiti& gestiti)
 // Ctrl-C vale come tasto (ISIG spento), e cosi' Ctrl-S e Ctrl-Q (IXON spento, o il terminale li
 // terrebbe per se' e Ctrl-S fermerebbe l'uscita): ogni tasto finisce l'attesa, e le
 // impostazioni del terminale tornano sempre com'erano. TCSAFLUSH all'inizio scarta i tasti
-// premuti prima della richiesta, che altrimenti la farebbero sparire subito; alla fine scarta
-// quello che fosse arrivato dopo il tasto, che altrimenti arriverebbe alla shell.
+// premuti prima della richiesta, che altrimenti la farebbero sparire subito. Alla fine quello
+// che il giocatore scrive dopo il tasto (il prossimo comando) resta alla shell, come con less:
+// si butta soltanto dopo un flusso senza fine o una stringa mai chiusa (TCSAFLUSH).
 void attendi_tasto()
 {
     if (isatty(STDIN_FILENO) == 0) {
         return;
     }
     di_controllo = tcgetpgrp(STDIN_FILENO) >= 0 ? 1 : 0;
+    incolla_da_segnare = terminale_che_segna_gli_incolla() ? 1 : 0;
     const segnali_gestiti gestiti;
-    aspetta_il_tasto(gestiti);
+    const fine_dello_scarto fine = aspetta_il_tasto(gestiti);
     // Con i segnali ancora bloccati: nessun gestore puo' interrompere questo ritorno al modo di
-    // prima, ne' rimettere il modo grezzo dopo.
-    if (grezzo_attivo != 0) {
-        static_cast<void>(imposta_terminale(originale, TCSAFLUSH));
-        grezzo_attivo = 0;
-    }
+    // prima, ne' rimettere il modo grezzo dopo. TCSADRAIN aspetta l'uscita come TCSAFLUSH, ma
+    // lascia l'ingresso.
+    rimetti_il_terminale(fine == fine_dello_scarto::limite ? TCSAFLUSH : TCSADRAIN);
+    grezzo_attivo = 0;
 }

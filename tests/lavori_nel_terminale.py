@@ -46,6 +46,8 @@ if figlio == 0:
     os.execvpe("dash", ["dash", "-i"], ambiente)
 impostazioni_iniziali = termios.tcgetattr(terminale)
 schermo = b""
+# Da dove si cerca lo stato detto dalla shell per l'ultimo avvio (o fg) del gioco.
+segno = 0
 
 
 def leggi(secondi, fino_a):
@@ -112,6 +114,8 @@ def sparito(pid, secondi):
 def orfano_in_attesa(avvio):
     """Avvia il gioco con `avvio` (un comando della shell che lo mette in un gruppo orfano, in
     sottofondo, e dice "pid=N") e aspetta che attenda il tasto; restituisce il suo pid."""
+    global segno
+    segno = len(schermo)
     scrivi(avvio)
     pid = pid_detto()
     if not leggi(10, rb"continuare \. \. \. "):
@@ -175,19 +179,39 @@ def fallisce(messaggio):
 def gioco_in_attesa(prima=""):
     """Avvia il gioco in primo piano (con `prima` davanti, come variabili d'ambiente) e aspetta
     che attenda il tasto, in modo grezzo."""
+    global segno
+    segno = len(schermo)
     scrivi(f"{prima}{programma}; echo stato=$?\n")
     if not leggi(10, rb"continuare \. \. \. ") or not aspetta(grezzo):
         fallisce("il gioco non e' arrivato all'attesa del tasto in modo grezzo")
 
 
 def finisce_con(stato):
-    if not leggi(10, rb"stato=%d" % stato):
+    """Il primo stato che la shell dice dopo l'ultimo avvio o l'ultimo fg del gioco e' `stato`
+    (uno stato di prima, o il 148 di un arresto, non vale)."""
+    def detto_dopo_l_ultimo_comando():
+        # L'eco dell'ultimo comando che avvia o riprende il gioco: quello che la shell dice
+        # prima e' di un comando di prima, anche se e' arrivato dopo il segno.
+        dopo = schermo[segno:]
+        return re.search(rb"stato=(\d+)", dopo[max(dopo.rfind(b"echo stato=$?"), 0):])
+
+    fine = time.time() + 10
+    while (detto := detto_dopo_l_ultimo_comando()) is None and time.time() < fine:
+        leggi(0.05, rb"(?!)")
+    if detto is None or int(detto.group(1)) != stato:
         fallisce(f"il gioco non e' finito con stato {stato}")
+
+
+def riprendi_con_fg():
+    """Riporta il gioco in primo piano; la shell dira' il suo stato quando finisce o si ferma."""
+    global segno
+    segno = len(schermo)
+    scrivi("fg; echo stato=$?\n")
 
 
 def ripreso_e_chiuso_da_un_tasto():
     """Il gioco fermo torna in primo piano con fg: di nuovo grezzo, un tasto lo chiude."""
-    scrivi("fg\n")
+    riprendi_con_fg()
     if not aspetta(grezzo):
         fallisce("ripreso con fg, il gioco non ha rimesso il modo grezzo")
     time.sleep(0.2)
@@ -195,22 +219,30 @@ def ripreso_e_chiuso_da_un_tasto():
     finisce_con(1)
 
 
-# I tasti a pezzi: i pezzi e la pausa fra l'uno e l'altro.
+# I tasti a pezzi: i pezzi e la pausa fra l'uno e l'altro. 60 ms sta fra la pausa che chiude
+# l'attesa dopo un tasto intero (30 ms) e quella che aspetta il resto di una sequenza (100 ms).
 INCOLLA_GRANDE = [b"\x1b[200~"] + [b"".join(b"echo incollato-%d\n" % (100 * k + i) for i in range(60))
                                    for k in range(20)] + [b"\x1b[201~"]
 TASTI_A_PEZZI = {
     "freccia_a_pezzi_2ms": ([b"\x1b", b"[A"], 0.002),
     "freccia_a_pezzi_30ms": ([b"\x1b", b"[A"], 0.03),
-    "freccia_ss3_a_pezzi": ([b"\x1b", b"O", b"A"], 0.03),
-    "a_accentata_a_pezzi": ([b"\xc3", b"\xa0"], 0.03),
-    "euro_a_pezzi": ([b"\xe2", b"\x82", b"\xac"], 0.03),
-    "emoji_a_pezzi": ([b"\xf0\x9f", b"\x98", b"\x80"], 0.03),
+    "freccia_ss3_a_pezzi": ([b"\x1b", b"O", b"A"], 0.06),
+    "a_accentata_a_pezzi": ([b"\xc3", b"\xa0"], 0.06),
+    "euro_a_pezzi": ([b"\xe2", b"\x82", b"\xac"], 0.06),
+    "emoji_a_pezzi": ([b"\xf0\x9f", b"\x98", b"\x80"], 0.06),
     "incolla_delimitato_a_pezzi": ([b"\x1b[200~", b"echo incollato\n", b"ls\n", b"\x1b[201~"], 0.04),
     "incolla_grande": (INCOLLA_GRANDE, 0.005),
-    "osc_a_pezzi": ([b"\x1b]", b"11;rgb:0000/0000/0000", b"\x1b\\"], 0.03),
-    "osc_con_bel_a_pezzi": ([b"\x1b]0;", b"titolo", b"\x07"], 0.03),
-    "dcs_a_pezzi": ([b"\x1bP", b">|xterm(390)", b"\x1b", b"\\"], 0.03),
+    "osc_a_pezzi": ([b"\x1b]", b"11;rgb:0000/0000/0000", b"\x1b\\"], 0.06),
+    "osc_con_bel_a_pezzi": ([b"\x1b]0;", b"titolo", b"\x07"], 0.06),
+    "dcs_a_pezzi": ([b"\x1bP", b">|xterm(390)", b"\x1b", b"\\"], 0.06),
+    # Un incolla senza segni che arriva con il tasto, nella stessa scrittura o subito dopo:
+    # per la prova la pausa che la macchina deve tenere e' sotto i 30 ms che chiudono l'attesa.
+    "incolla_con_il_tasto": ([b"xecho incollato\nls\n"], 0),
+    "incolla_subito_dopo_il_tasto": ([b"x", b"echo incollato\nls\n"], 0.002, 0.02),
 }
+# Oltre questa pausa fra due pezzi la macchina non ha tenuto il ritmo della prova (i pezzi di
+# una sequenza aperta si aspettano 100 ms).
+PAUSA_TENUTA = 0.09
 
 if not leggi(10, rb"pronto> "):
     fallisce("la shell non e' partita")
@@ -317,7 +349,7 @@ elif caso in ("due_arresti_tstp", "due_arresti_ttin"):
             fallisce(f"l'arresto n. {volta} non ha fermato il gioco")
         if not aspetta(lambda: not grezzo()):
             fallisce(f"dopo l'arresto n. {volta} il terminale e' rimasto grezzo")
-        scrivi("fg\n")
+        riprendi_con_fg()
         if not aspetta(grezzo):
             fallisce(f"dopo il fg n. {volta} il terminale non e' tornato grezzo")
     time.sleep(0.2)
@@ -364,8 +396,9 @@ elif caso in TASTI_A_PEZZI:
     # Un tasto di piu' byte, un incolla o una stringa del terminale che arriva in piu' scritture
     # (un collegamento lento): il gioco lo prende tutto, e niente arriva alla shell. Le pause
     # sono il punto della prova: se la macchina, carica, non le ha tenute (una pausa vera oltre
-    # i 100 ms di silenzio che chiudono l'attesa), la prova si rifa', al piu' tre volte.
-    pezzi, pausa = TASTI_A_PEZZI[caso]
+    # il silenzio che chiude l'attesa), la prova si rifa', al piu' tre volte.
+    pezzi, pausa, *tenuta = TASTI_A_PEZZI[caso]
+    tenuta = tenuta[0] if tenuta else PAUSA_TENUTA
     for tentativo in range(3):
         inizio = len(schermo)
         gioco_in_attesa()
@@ -387,7 +420,7 @@ elif caso in TASTI_A_PEZZI:
         dopo = schermo[inizio:].split(b"stato=1", 1)[1]
         if eseguito and re.match(rb"\s*pronto> echo fine-\$\(\(6\*%d\)\)\r\n%s\r\n" % (tentativo + 7, atteso), dopo):
             break
-        if pausa_vera < 0.09:
+        if pausa_vera < tenuta:
             fallisce(f"un pezzo del tasto e' arrivato alla shell (pausa piu' lunga {pausa_vera * 1000:.0f} ms)")
         print(f"{caso}: la macchina ha fatto una pausa di {pausa_vera * 1000:.0f} ms fra due pezzi: si rifa'")
         scrivi("\x15\n")  # la riga lasciata a meta' nella shell, cancellata
@@ -464,7 +497,7 @@ elif caso.startswith("corsa_"):
             fallisce("il gioco non e' finito")
         if b"Stopped" in schermo:
             fermo_con_il_terminale_della_shell()
-            scrivi("fg\n")
+            riprendi_con_fg()
         finisce_con(1)
     elif caso in ("corsa_cont_nel_gestore_di_arresto", "corsa_cont_prima_dell_arresto"):
         # SIGCONT arriva mentre il gestore dell'arresto ha appena rimesso il terminale, o proprio
@@ -483,7 +516,7 @@ elif caso.startswith("corsa_"):
     elif caso == "corsa_arresto_alla_ripresa":
         os.kill(pid, signal.SIGTSTP)
         fermo_con_il_terminale_della_shell()
-        scrivi("fg\n")
+        riprendi_con_fg()
         nella_finestra()
         os.kill(pid, signal.SIGTSTP)
         fermo_con_il_terminale_della_shell()
@@ -601,6 +634,122 @@ elif caso == "primo_piano_preso_poi_sigterm":
     time.sleep(0.2)
     if termios.tcgetattr(terminale) != modo:
         fallisce("il gioco ha scritto le sue impostazioni sul terminale dell'altro gruppo")
+elif caso == "scritto_dopo_il_tasto":
+    # Chi preme il tasto e poi scrive subito il prossimo comando, a 80 ms un tasto (il ritmo di
+    # chi scrive svelto): il comando arriva intero alla shell e gira. Il primo tasto del comando
+    # deve trovare l'attesa gia' chiusa, 30 ms dopo il tasto: se la macchina carica non ha fatto
+    # girare il gioco in tempo (il comando arriva senza la testa), la prova si rifa', al piu'
+    # tre volte; un comando mai intero e' un errore.
+    for tentativo in range(3):
+        inizio = len(schermo)
+        gioco_in_attesa()
+        atteso = b"avanti-%d" % (6 * (tentativo + 7))
+        scrivi("x")
+        for lettera in f"echo avanti-$((6*{tentativo + 7}))\n":
+            time.sleep(0.08)
+            scrivi(lettera)
+        finisce_con(1)
+        if leggi(5, re.escape(atteso) + rb"\r\n"):
+            break
+        print(f"{caso}: il comando non e' arrivato intero alla shell: si rifa'")
+        scrivi("\x15\n")
+        time.sleep(0.3)
+    else:
+        fallisce("tre volte su tre il comando scritto dopo il tasto non e' arrivato intero alla shell")
+    if re.search(rb"not found", schermo):
+        fallisce("un pezzo del comando e' arrivato alla shell da solo")
+elif caso == "incolla_segnato":
+    # Con TERM che capisce le sequenze e l'uscita sullo stesso terminale, per la durata
+    # dell'attesa il terminale segna gli incolla (ESC[?2004h) e smette quando il gioco lascia il
+    # terminale: fermato (prima dell'arresto), ripreso (di nuovo), alla fine. Con TERM=dumb, o
+    # con l'uscita altrove, niente sequenze.
+    acceso = b"\x1b[?2004h"
+
+    def ultimo_modo(da):
+        modi = re.findall(rb"\x1b\[\?2004([hl])", schermo[da:])
+        return modi[-1] if modi else b""
+
+    inizio = len(schermo)
+    gioco_in_attesa("TERM=xterm-256color ")
+    if not leggi(5, re.escape(acceso)) or schermo.index(acceso, inizio) < schermo.index(b"continuare", inizio):
+        fallisce("durante l'attesa il terminale non segna gli incolla")
+    os.killpg(os.tcgetpgrp(terminale), signal.SIGTSTP)
+    if not leggi(10, rb"Stopped"):
+        fallisce("SIGTSTP non ha fermato il gioco")
+    fermo = schermo.index(b"Stopped", inizio)
+    if re.findall(rb"\x1b\[\?2004([hl])", schermo[inizio:fermo])[-1:] != [b"l"]:
+        fallisce("il gioco fermato ha lasciato gli incolla segnati alla shell")
+    ripreso = len(schermo)
+    riprendi_con_fg()
+    if not aspetta(grezzo) or not leggi(5, re.escape(acceso) + rb"(?![\s\S]*2004l)"):
+        fallisce("ripreso, il gioco non segna di nuovo gli incolla")
+    time.sleep(0.2)
+    scrivi("\x1b[200~echo incollato\n")
+    time.sleep(0.2)
+    scrivi("ls\n\x1b[201~")
+    finisce_con(1)
+    if ultimo_modo(ripreso) != b"l":
+        fallisce("alla fine il gioco ha lasciato gli incolla segnati")
+    if b"incollato" in schermo[ripreso:]:
+        fallisce("un incolla segnato, a pezzi lontani, e' arrivato alla shell")
+    for prima in ("TERM=dumb ", "TERM= ", "TERM=xterm-256color ", "env -u TERM "):
+        inizio = len(schermo)
+        altrove = prima == "TERM=xterm-256color "
+        scrivi(f"{prima}{programma}{' >uscita.txt' if altrove else ''}; echo stato=$?\n")
+        if not (altrove or leggi(10, rb"continuare \. \. \. ")) or not aspetta(grezzo):
+            fallisce(f"con {prima}il gioco non e' arrivato all'attesa del tasto")
+        time.sleep(0.2)
+        scrivi("x")
+        if not leggi(10, rb"stato=1[\s\S]*" * (schermo[:inizio].count(b"stato=1") + 1)):
+            fallisce("il gioco non e' finito con stato 1")
+        if b"2004" in schermo[inizio:] or (altrove and b"2004" in open(os.path.join(cartella, "uscita.txt"), "rb").read()):
+            fallisce(f"con {prima}{'e l uscita altrove ' if altrove else ''}il gioco manda le sequenze")
+elif caso == "stringa_mai_chiusa":
+    # Dopo il tasto una stringa OSC che non si chiude mai, un byte ogni 300 ms: non finisce con
+    # il silenzio, come un tasto, ma con il limite dell'attesa, circa 2 s dopo il tasto.
+    gioco_in_attesa()
+    scrivi("x\x1b]0;")
+    inizio = time.monotonic()
+    while not leggi(0.3, rb"stato=1") and time.monotonic() - inizio < 10:
+        scrivi("a")
+    durata = time.monotonic() - inizio
+    if not 1.8 <= durata <= 4.5:
+        fallisce(f"con una stringa mai chiusa l'attesa e' finita dopo {durata:.1f} s invece di 2")
+elif caso == "scritto_durante_il_ritorno":
+    # Il prossimo comando scritto mentre il gioco, finita l'attesa, rimette il terminale com'era
+    # (una finestra tenuta aperta proprio li'): il ritorno non butta quello che c'e' da leggere,
+    # e il comando arriva intero alla shell.
+    if finestre is None:
+        fallisce("serve la libreria delle finestre")
+    avviso = os.path.join(cartella, "avviso")
+    gioco_in_attesa(f"IMPICCATO_FINESTRA=prima_del_finale IMPICCATO_AVVISO={avviso} "
+                    f"LD_PRELOAD={finestre} ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0 ")
+    scrivi("x")
+    if not aspetta(lambda: os.path.exists(avviso)):
+        fallisce("la finestra non si e' aperta")
+    scrivi("echo avanti-$((6*7))\n")
+    finisce_con(1)
+    if not leggi(5, rb"avanti-42\r\n"):
+        fallisce("il comando scritto durante il ritorno al modo di prima e' andato perso")
+elif caso == "letture_interrotte":
+    # Una lettura del resto che fallisce per un'interruzione (EINTR) o perche' non c'era niente
+    # dopo tutto (EAGAIN, un altro lettore dello stesso terminale) non chiude l'attesa: un
+    # incolla a pezzi dopo il tasto non arriva alla shell.
+    if finestre is None:
+        fallisce("serve la libreria delle finestre")
+    gioco_in_attesa(f"IMPICCATO_LETTURE_GUASTE=4 LD_PRELOAD={finestre} "
+                    "ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0 ")
+    time.sleep(0.2)
+    scrivi("x")
+    time.sleep(0.01)
+    scrivi("\x1b[200~echo incollato\n")
+    time.sleep(0.05)
+    scrivi("ls\n\x1b[201~")
+    finisce_con(1)
+    time.sleep(0.3)
+    scrivi("echo fine-$((6*7))\n")
+    if not leggi(5, rb"fine-42\r\n") or b"incollato" in schermo.split(b"stato=1", 1)[1]:
+        fallisce("dopo una lettura interrotta l'incolla e' arrivato alla shell")
 else:
     fallisce("caso sconosciuto")
 

@@ -1,14 +1,18 @@
 // Per le prove delle corse fra i segnali: caricata con LD_PRELOAD, tiene aperta per mezzo
 // secondo una finestra di tempo in un punto dell'attesa del tasto, dove la prova manda un
 // altro segnale. IMPICCATO_FINESTRA dice quale punto (una volta sola):
-//   prima_del_finale    prima del ritorno al modo di prima alla fine dell'attesa (TCSAFLUSH)
+//   prima_del_finale    prima del ritorno al modo di prima alla fine dell'attesa (TCSADRAIN, o
+//                       TCSAFLUSH dopo un flusso senza fine)
 //   dopo_il_finale      dopo quel ritorno
 //   dopo_il_ripristino  dopo il ritorno al modo di prima in un gestore di segnale (TCSANOW)
 //   reinstallazione     prima che il gestore di SIGTSTP, ripreso, si rimetta al suo posto
 //   prima_dell_arresto  prima che il gestore di un arresto mandi a se' l'arresto vero (kill)
 // Quando la finestra si apre scrive una riga nel file IMPICCATO_AVVISO. Con IMPICCATO_CAMBI,
 // ogni tcsetattr scrive una riga in quel file: cosi' si contano i cambi di modo del terminale.
+// Con IMPICCATO_LETTURE_GUASTE=N le prime N letture di piu' di un byte dallo standard input
+// falliscono senza leggere, una per EAGAIN e una per EINTR, a turno.
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <termios.h>
@@ -24,16 +28,19 @@ namespace {
 using tcsetattr_t = int (*)(int, int, const termios*);
 using sigaction_t = int (*)(int, const struct sigaction*, struct sigaction*);
 using kill_t = int (*)(pid_t, int);
+using read_t = ssize_t (*)(int, void*, std::size_t);
 
 // Risolte prima di main: dentro un gestore di segnale dlsym non si puo' chiamare.
 tcsetattr_t vero_tcsetattr = nullptr;
 sigaction_t vero_sigaction = nullptr;
 kill_t vero_kill = nullptr;
+read_t vero_read = nullptr;
 const char* finestra = "";
 const char* avviso = "";
 const char* cambi = "";
 volatile sig_atomic_t aperta = 0;
 volatile sig_atomic_t installazioni_di_tstp = 0;
+volatile sig_atomic_t letture_guaste = 0;
 
 __attribute__((constructor)) void prepara()
 {
@@ -44,6 +51,10 @@ __attribute__((constructor)) void prepara()
     vero_sigaction = reinterpret_cast<sigaction_t>(dlsym(RTLD_NEXT, "sigaction"));
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
     vero_kill = reinterpret_cast<kill_t>(dlsym(RTLD_NEXT, "kill"));
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
+    vero_read = reinterpret_cast<read_t>(dlsym(RTLD_NEXT, "read"));
+    const char* g = std::getenv("IMPICCATO_LETTURE_GUASTE");
+    letture_guaste = g != nullptr ? std::atoi(g) : 0;
     const char* f = std::getenv("IMPICCATO_FINESTRA");
     const char* a = std::getenv("IMPICCATO_AVVISO");
     const char* c = std::getenv("IMPICCATO_CAMBI");
@@ -85,11 +96,13 @@ extern "C" int tcsetattr(int descrittore, int quando, const termios* modo)
 {
     una_riga(cambi, "tcsetattr\n", 10);
     const bool di_prima = (modo->c_lflag & ICANON) != 0;
-    if (di_prima && quando == TCSAFLUSH) {
+    // Il gestore di un segnale usa solo TCSANOW, che non aspetta l'uscita.
+    const bool finale = di_prima && quando != TCSANOW;
+    if (finale) {
         forse_apri("prima_del_finale");
     }
     const int esito = vero_tcsetattr(descrittore, quando, modo);
-    if (di_prima && quando == TCSAFLUSH) {
+    if (finale) {
         forse_apri("dopo_il_finale");
     } else if (di_prima && quando == TCSANOW) {
         forse_apri("dopo_il_ripristino");
@@ -115,4 +128,14 @@ extern "C" int kill(pid_t processo, int segnale)
         forse_apri("prima_dell_arresto");
     }
     return vero_kill(processo, segnale);
+}
+
+extern "C" ssize_t read(int descrittore, void* dove, std::size_t quanti)
+{
+    if (descrittore == STDIN_FILENO && quanti > 1 && letture_guaste > 0) {
+        letture_guaste = letture_guaste - 1;
+        errno = letture_guaste % 2 != 0 ? EAGAIN : EINTR;
+        return -1;
+    }
+    return vero_read(descrittore, dove, quanti);
 }
