@@ -7,7 +7,10 @@
 // rilasciato, Shift, Ctrl o Alt da soli non chiudono l'attesa), ctrl_c (Ctrl-C chiude
 // l'attesa come un tasto, con stato 1), resto_dell_incolla (un tasto seguito a pezzi dal resto
 // di un incolla: niente resta nella console per chi la usa dopo), ctrl_break (Ctrl-Break chiude
-// il gioco e la console torna nel modo di prima). Esce con 0 se e' andata cosi'.
+// il gioco e la console torna nel modo di prima), flusso_senza_fine (dopo il tasto un evento
+// ogni 20 ms che non smette: l'attesa finisce lo stesso, circa 2 s dopo il tasto),
+// incolla_enorme (dopo il tasto un incolla di 20000 caratteri, di piu' di quanti l'attesa ne
+// legga prima del suo limite: niente resta nella console). Esce con 0 se e' andata cosi'.
 #include <windows.h>
 
 #include <cstdio>
@@ -134,6 +137,32 @@ int wmain(int argc, wchar_t** argv)
         for (const wchar_t* pezzo : {L"echo incollato\r", L"dir\r", L"exit\r"}) {
             Sleep(30);
             scrivi(console, testo(pezzo));
+        }
+    } else if (caso == "flusso_senza_fine") {
+        ResumeThread(gioco.hThread);
+        Sleep(prima_della_richiesta);
+        scrivi(console, testo(L"x"));
+        const ULONGLONG dal_tasto = GetTickCount64();
+        while (ancora_vivo(gioco.hProcess, 20) && GetTickCount64() - dal_tasto < 10000) {
+            scrivi(console, testo(L"y"));
+        }
+        const ULONGLONG durata = GetTickCount64() - dal_tasto;
+        if (ancora_vivo(gioco.hProcess, 0) || durata < 1500 || durata > 5000) {
+            std::printf("%s: l'attesa e' finita dopo %llu ms invece di circa 2000\n", caso.c_str(),
+                        durata);
+            TerminateProcess(gioco.hProcess, 99);
+            return 1;
+        }
+        // Gli eventi scritti mentre il gioco finiva restano per chi usa la console dopo.
+        FlushConsoleInputBuffer(console);
+    } else if (caso == "incolla_enorme") {
+        ResumeThread(gioco.hThread);
+        Sleep(prima_della_richiesta);
+        scrivi(console, testo(L"x"));
+        const std::wstring enorme(20000, L'a');
+        for (int volta = 0; volta < 25; ++volta) {
+            Sleep(75);  // sempre meno dei 100 ms di silenzio che chiudono l'attesa
+            scrivi(console, testo(enorme.c_str()));
         }
     } else if (caso == "ctrl_break") {
         ResumeThread(gioco.hThread);

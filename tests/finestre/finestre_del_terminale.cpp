@@ -54,7 +54,7 @@ __attribute__((constructor)) void prepara()
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
     vero_read = reinterpret_cast<read_t>(dlsym(RTLD_NEXT, "read"));
     const char* g = std::getenv("IMPICCATO_LETTURE_GUASTE");
-    letture_guaste = g != nullptr ? std::atoi(g) : 0;
+    letture_guaste = g != nullptr ? static_cast<sig_atomic_t>(std::strtol(g, nullptr, 10)) : 0;
     const char* f = std::getenv("IMPICCATO_FINESTRA");
     const char* a = std::getenv("IMPICCATO_AVVISO");
     const char* c = std::getenv("IMPICCATO_CAMBI");

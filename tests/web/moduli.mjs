@@ -1,11 +1,13 @@
 // I moduli della pagina che non hanno bisogno di un browser, provati in node come tabelle di
-// casi: la disciplina di linea (web/disciplina.mjs) e il recupero dei tasti delle tastiere dei
-// telefoni (web/ingresso.mjs), importati cosi' come la pagina li importa. Non serve costruire
-// niente: `node tests/web/moduli.mjs disciplina` dice in meno di un secondo se la tabella passa.
+// casi: la disciplina di linea (web/disciplina.mjs), il recupero dei tasti delle tastiere dei
+// telefoni (web/ingresso.mjs) e la coda dell'uscita (web/uscita.mjs), importati cosi' come la
+// pagina li importa. Non serve costruire niente: `node tests/web/moduli.mjs disciplina` dice in
+// meno di un secondo se la tabella passa.
 //
-// Uso: node moduli.mjs disciplina|ingresso
+// Uso: node moduli.mjs disciplina|ingresso|uscita
 import { disciplinaDiLinea, rigaNuova, tastiDelGiocatore } from '../../web/disciplina.mjs';
 import { creaRecupero } from '../../web/ingresso.mjs';
+import { blocco, creaCoda } from '../../web/uscita.mjs';
 
 const sbagliati = [];
 const uguali = (a, b) => JSON.stringify(a) === JSON.stringify(b);
@@ -124,6 +126,72 @@ const prove = {
       }
     }
   },
+
+  // La coda dell'uscita con un terminale lento, che conferma ogni scrittura solo al giro dopo:
+  // un incolla di un megabyte tasto per tasto (l'eco) in mezzo a pezzi grandi e piccoli del
+  // gioco. Mai piu' di tre blocchi non confermati nelle mani del terminale; tutto arriva, una
+  // volta e in ordine; ogni `fatto` una volta, dopo i suoi byte; Ctrl-C butta solo quello che
+  // il terminale non ha ancora avuto.
+  async uscita() {
+    const inVolo = [];
+    let nonConfermati = 0;
+    let arrivato = '';
+    let massimo = 0;
+    const coda = creaCoda((dati, fatto) => {
+      arrivato += dati;
+      inVolo.push({ lunghezza: dati.length, fatto });
+      nonConfermati += dati.length;
+      massimo = Math.max(massimo, nonConfermati);
+    });
+    const conferma = async () => {
+      await null;
+      const confermati = inVolo.splice(0, inVolo.length);
+      for (const p of confermati) {
+        nonConfermati -= p.lunghezza;
+        p.fatto();
+      }
+      return confermati.length;
+    };
+    let atteso = '';
+    const fatti = [];
+    const incollato = 'abcdefghij'.repeat(100 * 1024);
+    for (let i = 0; i < incollato.length; i += 1) {
+      coda.mostra(incollato[i]);
+      atteso += incollato[i];
+      if (i % 50000 === 0) {
+        const pezzo = (i % 3 === 0 ? 'G' : 'g').repeat(i % 7 === 0 ? 5 * blocco + 3 : 2 * blocco + 1);
+        const lunghezzaPrima = atteso.length + pezzo.length;
+        coda.mostra(pezzo, () => fatti.push({ i, visto: arrivato.length >= lunghezzaPrima }));
+        atteso += pezzo;
+      }
+      if (i % 4096 === 0) await conferma();
+    }
+    // La fine: un pezzo che riempie il terminale e uno che puo' partire solo dopo le conferme.
+    for (const pezzo of ['F'.repeat(2 * blocco), 'f'.repeat(4 * blocco + 5)]) {
+      coda.mostra(pezzo);
+      atteso += pezzo;
+    }
+    while (await conferma() > 0);
+    if (massimo > 3 * blocco) sbagliati.push(`uscita: ${massimo} byte non confermati, oltre tre blocchi (${3 * blocco})`);
+    if (massimo < blocco) sbagliati.push(`uscita: al piu' ${massimo} byte in volo: la coda non lascia lavorare il terminale`);
+    if (arrivato !== atteso) sbagliati.push(`uscita: arrivati ${arrivato.length} byte, ${arrivato === atteso.slice(0, arrivato.length) ? 'in ordine ma non tutti' : 'non in ordine'} (attesi ${atteso.length})`);
+    const pezziGrandi = Math.ceil(incollato.length / 50000);
+    if (fatti.length !== pezziGrandi || !fatti.every((f) => f.visto)) {
+      sbagliati.push(`uscita: ${fatti.length} fatto su ${pezziGrandi}, ${fatti.filter((f) => !f.visto).length} prima dei loro byte`);
+    }
+    // Ctrl-C: tre pezzi grandi in coda, il primo gia' al terminale; butta() toglie il resto.
+    const prima = arrivato.length;
+    coda.mostra('x'.repeat(2 * blocco));
+    coda.mostra('y'.repeat(2 * blocco));
+    coda.mostra('z'.repeat(2 * blocco));
+    coda.butta();
+    while (await conferma() > 0);
+    coda.mostra('!');
+    while (await conferma() > 0);
+    if (arrivato.slice(prima) !== `${'x'.repeat(2 * blocco)}!`) {
+      sbagliati.push(`uscita: dopo butta() il terminale ha avuto ${arrivato.length - prima} byte invece di ${2 * blocco + 1}`);
+    }
+  },
 };
 
 const nome = process.argv[2];
@@ -131,6 +199,6 @@ if (!(nome in prove)) {
   console.log(`uso: node moduli.mjs ${Object.keys(prove).join('|')}`);
   process.exit(2);
 }
-prove[nome]();
+await prove[nome]();
 console.log(sbagliati.length === 0 ? `ok   ${nome}` : `NO   ${nome}\n${sbagliati.join('\n')}`);
 process.exitCode = sbagliati.length === 0 ? 0 : 1;

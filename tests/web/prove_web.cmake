@@ -40,8 +40,8 @@ add_test(NAME web.letture
                  "${CMAKE_BINARY_DIR}/nativo" "${PROJECT_SOURCE_DIR}/data/vocab_IT.diz")
 
 # I moduli della pagina che non hanno bisogno di un browser, in node: la disciplina di linea e
-# il recupero dei tasti delle tastiere dei telefoni.
-foreach(modulo disciplina ingresso)
+# il recupero dei tasti delle tastiere dei telefoni, la coda dell'uscita.
+foreach(modulo disciplina ingresso uscita)
   add_test(NAME web.moduli.${modulo}
            COMMAND "${IMPICCATO_NODE}" "${PROJECT_SOURCE_DIR}/tests/web/moduli.mjs" ${modulo})
 endforeach()
