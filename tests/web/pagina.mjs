@@ -516,6 +516,23 @@ const prove = {
     if (!(giu < fondo - 10) || !(su > giu + 5 && su <= fondo)) {
       throw new Error(`storico: in fondo alla riga ${fondo}, dopo il dito che scende ${giu}, dopo quello che sale ${su}`);
     }
+    // Lo zoom delle dita rimpicciolisce la parte visibile, ma non e' una tastiera aperta: la
+    // pagina resta alta quanto prima, con le stesse righe, l'intestazione e il piede.
+    const altezza = () => p.evaluate(() => [document.documentElement.style.getPropertyValue('--alta'),
+      document.body.className, window.terminale.rows]);
+    const primaDelloZoom = await altezza();
+    const ridimensionata = p.evaluate(() => new Promise((fatto) => {
+      // Ascoltata dopo quello della pagina: quando arriva, la pagina ha gia' fatto il suo conto.
+      visualViewport.addEventListener('resize', () => requestAnimationFrame(() => fatto(visualViewport.scale)), { once: true });
+    }));
+    const protocollo = await p.target().createCDPSession();
+    await protocollo.send('Emulation.setPageScaleFactor', { pageScaleFactor: 2 });
+    const scala = await ridimensionata;
+    const conLoZoom = await altezza();
+    await protocollo.send('Emulation.setPageScaleFactor', { pageScaleFactor: 1 });
+    if (scala !== 2 || JSON.stringify(conLoZoom) !== JSON.stringify(primaDelloZoom)) {
+      throw new Error(`con lo zoom delle dita (scala ${scala}) la pagina e' passata da ${primaDelloZoom} a ${conLoZoom}`);
+    }
     // Finito il programma, la riga dice di toccare il terminale, e un tocco lo fa ricominciare
     // senza ripetere come si scrive.
     await p.evaluate(() => window.terminale.scrollToBottom());
