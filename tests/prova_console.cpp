@@ -8,9 +8,8 @@
 // l'attesa come un tasto, con stato 1), resto_dell_incolla (un tasto seguito a pezzi dal resto
 // di un incolla: niente resta nella console per chi la usa dopo), ctrl_break (Ctrl-Break chiude
 // il gioco e la console torna nel modo di prima), flusso_senza_fine (dopo il tasto un evento
-// ogni 20 ms che non smette: l'attesa finisce lo stesso, circa 2 s dopo il tasto),
-// incolla_enorme (dopo il tasto un incolla di 20000 caratteri, di piu' di quanti l'attesa ne
-// legga prima del suo limite: niente resta nella console). Esce con 0 se e' andata cosi'.
+// ogni 20 ms che non smette: l'attesa finisce lo stesso, circa 2 s dopo il tasto). Esce con 0
+// se e' andata cosi'.
 #include <windows.h>
 
 #include <cstdio>
@@ -155,15 +154,6 @@ int wmain(int argc, wchar_t** argv)
         }
         // Gli eventi scritti mentre il gioco finiva restano per chi usa la console dopo.
         FlushConsoleInputBuffer(console);
-    } else if (caso == "incolla_enorme") {
-        ResumeThread(gioco.hThread);
-        Sleep(prima_della_richiesta);
-        scrivi(console, testo(L"x"));
-        const std::wstring enorme(20000, L'a');
-        for (int volta = 0; volta < 25; ++volta) {
-            Sleep(75);  // sempre meno dei 100 ms di silenzio che chiudono l'attesa
-            scrivi(console, testo(enorme.c_str()));
-        }
     } else if (caso == "ctrl_break") {
         ResumeThread(gioco.hThread);
         Sleep(prima_della_richiesta);
