@@ -8,7 +8,7 @@
 // si apre quando il programma ha scritto la sua prima richiesta.
 import { tastiDelGiocatore } from './disciplina.mjs';
 import {
-  avviaIlPrimo, collegaLaPagina, distribuite, paroleDelGiocatore, paroleNuove, ricomincia, tasti,
+  avviaIlPrimo, collegaLaPagina, distribuite, paroleDelGiocatore, paroleNuove, ricomincia, tasti, tocco,
 } from './programma.mjs';
 import { apriTerminale, sveglia, terminale } from './terminale.mjs';
 
@@ -59,14 +59,30 @@ function allaFine(stato) {
   pulsante.hidden = false;
 }
 
-// I tasti del giocatore, senza i rapporti del terminale, vanno al programma.
+// Il programma aspetta un tasto qualsiasi: lo dice anche fuori dal terminale, a parole per chi
+// tocca lo schermo.
+function tastoAtteso() {
+  diStato(diTocco() ? 'Tocca il terminale per continuare.' : 'Premi un tasto per continuare.');
+}
+
+// I tasti del giocatore, senza i rapporti del terminale, vanno al programma; come un terminale
+// vero, prima riportano la vista in fondo, dove il gioco scrive (il dito puo' averla portata
+// indietro nello storico). Vale per ogni via: i tasti di xterm.js, quelli recuperati dalle
+// tastiere dei telefoni, gli incolla.
 function tastiPremuti(dati) {
   dati = tastiDelGiocatore(dati);
   if (dati === '') {
     return;
   }
+  terminale.scrollToBottom();
   sveglia();
   tasti(dati);
+}
+
+// Un tocco che non scorre: come un tasto, porta la vista in fondo.
+function toccato() {
+  terminale.scrollToBottom();
+  tocco();
 }
 
 // Le parole del giocatore valgono dalla prossima estrazione, come un vocab_IT.diz messo al
@@ -141,7 +157,7 @@ function tastoDelTerminale(evento) {
 // Apre il terminale nel riquadro, e tiene la sua misura quando le licenze si aprono.
 function apri() {
   const schermo = document.getElementById('schermo');
-  apriTerminale(schermo, { lettoreDiSchermo: lettore.checked, tastiPremuti, tastoDelTerminale, tocco: ricomincia });
+  apriTerminale(schermo, { lettoreDiSchermo: lettore.checked, tastiPremuti, tastoDelTerminale, tocco: toccato });
 
   // Le licenze aperte allungano la pagina, che scorre: il terminale tiene la misura che aveva
   // (presa al clic, prima che i dettagli si aprano; anche Invio e spazio fanno un clic).
@@ -159,6 +175,7 @@ function apri() {
 
   pulsante.addEventListener('click', () => {
     terminale.focus();
+    terminale.scrollToBottom();
     ricomincia();
   });
 }
@@ -210,7 +227,7 @@ for (const collegamento of document.querySelectorAll('a[download]')) {
   });
 }
 
-collegaLaPagina({ parole: () => dizionario, allAvvio, allaFine, estratta: () => diStato('In gioco.') });
+collegaLaPagina({ parole: () => dizionario, allAvvio, allaFine, estratta: () => diStato('In gioco.'), tastoAtteso });
 // Al DOMContentLoaded il primo programma parte con le parole che valgono allora (anche quelle
 // scelte durante il caricamento); il terminale si apre quando il programma aspetta per la prima
 // volta (o e' finito, o non e' partito), con tutto quello che ha scritto fin li'.

@@ -65,7 +65,7 @@ let daEstrarre = false;
 
 // Quello che fa la pagina (collegaLaPagina): `parole()` la promessa delle parole che valgono
 // adesso, `allAvvio()` e `allaFine(stato)` quando un programma parte e finisce, `estratta()`
-// quando il programma ha estratto dalle parole nuove.
+// quando il programma ha estratto dalle parole nuove, `tastoAtteso()` quando aspetta un tasto.
 let pagina = null;
 
 // Collega il programma alla pagina e prepara il primo: il suo modulo si prepara mentre il
@@ -154,11 +154,15 @@ async function leggi(e, dove, quanti) {
   return n;
 }
 
-// "Premere un tasto": quello che era gia' stato scritto si scarta, il tasto non si vede.
+// "Premere un tasto": quello che era gia' stato scritto si scarta, il tasto non si vede; la
+// pagina lo dice anche fuori dal terminale.
 function aspettaTasto(e) {
   svuota(e);
   e.riga = rigaNuova();
   e.pronte = [];
+  if (esecuzione === e) {
+    pagina.tastoAtteso();
+  }
   return new Promise((premuto) => {
     e.tasto = premuto;
   });
@@ -300,6 +304,14 @@ function iniziaRiga(riga) {
   mostra('', () => {
     riga.colonna = terminale.buffer.active.cursorX;
   });
+}
+
+// Un tocco sul terminale: a programma finito lo fa ricominciare, a "Premere un tasto" e' il
+// tasto; durante la partita non e' niente (porta solo il fuoco al terminale).
+export function tocco() {
+  if (esecuzione === null || esecuzione.tasto) {
+    tasti('');
+  }
 }
 
 // I tasti del giocatore: a programma finito lo fanno ricominciare, a "Premere un tasto" sono il

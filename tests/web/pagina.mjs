@@ -767,6 +767,10 @@ const prove = {
       if (await statoDellaPagina(p) !== null || await p.$eval('#ricomincia', (b) => !b.hidden)) {
         throw new Error('durante "Premere un tasto" il programma risulta finito');
       }
+      const detto = await p.$eval('#stato', (e) => e.textContent);
+      if (detto !== 'Premi un tasto per continuare.') {
+        throw new Error(`durante "Premere un tasto" la riga sotto il terminale dice "${detto}"`);
+      }
       await premi(p, 'q');
       if (await aspettaFine(p) !== 1) {
         throw new Error('il tasto non ha chiuso il programma con stato 1');
@@ -909,6 +913,95 @@ const prove = {
       return ultima;
     } finally {
       zeta.butta();
+    }
+  },
+
+  // Ogni ingresso riporta la vista in fondo, dove il gioco scrive, anche dopo che il dito l'ha
+  // portata indietro nello storico: una lettera con keyCode 229, una composizione, un Invio come
+  // insertLineBreak, un incolla, il tocco che ricomincia e quello che vale come tasto a "Premere
+  // un tasto" (che la riga sotto il terminale dice a parole per chi tocca, e che chiude il
+  // programma con stato 1).
+  async vistaInFondo() {
+    if (inFirefox) {
+      return apri();  // le tastiere dei telefoni e il dito si imitano solo con il protocollo di Chromium
+    }
+    const vuoto = fileDiParole('vuote.txt', ' \n');
+    try {
+      const p = await apri({ viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true } });
+      const cdp = await p.createCDPSession();
+      await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+      await aspetta(p, (r) => richiesteIn(r) === 1, 'la prima richiesta');
+      await p.evaluate(() => window.terminale.paste('|\n'.repeat(40)));
+      await aspetta(p, (r) => richiesteIn(r) >= 41, 'gli elenchi');
+      const riquadro = await p.$eval('#schermo', (e) => { const r = e.getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; });
+      const centro = [riquadro[0] + riquadro[2] / 2, riquadro[1] + riquadro[3] / 2];
+      const vista = () => p.evaluate(() => [window.terminale.buffer.active.viewportY, window.terminale.buffer.active.baseY]);
+      // Il dito scende: la vista va indietro nello storico di almeno dieci righe.
+      const indietro = async (cosa) => {
+        await p.touchscreen.touchStart(centro[0], riquadro[1] + 100);
+        for (let passo = 1; passo <= 10; passo++) {
+          await p.touchscreen.touchMove(centro[0], riquadro[1] + 100 + 40 * passo);
+        }
+        await p.touchscreen.touchEnd();
+        const [y, fondo] = await vista();
+        if (y > fondo - 10) {
+          throw new Error(`prima di ${cosa} il dito non ha portato indietro la vista (riga ${y} di ${fondo})`);
+        }
+      };
+      const inFondo = async (cosa) => {
+        try {
+          await p.waitForFunction(() => window.terminale.buffer.active.viewportY === window.terminale.buffer.active.baseY,
+            { timeout: 5000 });
+        } catch {
+          const [y, fondo] = await vista();
+          throw new Error(`dopo ${cosa} la vista e' alla riga ${y}, il fondo alla ${fondo}`);
+        }
+      };
+      await p.focus('.xterm-helper-textarea');
+      const ingressi = [
+        ['una lettera con keyCode 229', async () => {
+          await cdp.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', windowsVirtualKeyCode: 229, key: 'Unidentified' });
+          await cdp.send('Input.insertText', { text: 'a' });
+          await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', windowsVirtualKeyCode: 229, key: 'Unidentified' });
+        }],
+        ['una composizione', async () => {
+          await cdp.send('Input.imeSetComposition', { text: 'b', selectionStart: 1, selectionEnd: 1 });
+          await cdp.send('Input.insertText', { text: 'b' });
+        }],
+        ['un Invio come insertLineBreak', () => cdp.send('Input.insertText', { text: '\n' })],
+        ['un incolla', () => p.evaluate(() => window.terminale.paste('c'))],
+      ];
+      for (const [cosa, ingresso] of ingressi) {
+        await indietro(cosa);
+        await ingresso();
+        await inFondo(cosa);
+      }
+      await premi(p, '\x03');
+      await aspettaFine(p);
+      await indietro('il tocco che ricomincia');
+      await p.touchscreen.tap(...centro);
+      await p.waitForFunction(() => document.body.dataset.stato === undefined, { timeout: 5000 });
+      await inFondo('il tocco che ricomincia');
+      // "Premere un tasto": la riga lo dice per chi tocca, e un tocco e' il tasto.
+      await scegliParole(p, vuoto.percorso);
+      await premi(p, '\x03');
+      await aspettaFine(p);
+      await p.touchscreen.tap(...centro);
+      await aspetta(p, (r) => r[r.length - 1] === 'Premere un tasto per continuare . . .', 'la richiesta del tasto');
+      const detto = await p.$eval('#stato', (e) => e.textContent);
+      if (detto !== 'Tocca il terminale per continuare.') {
+        throw new Error(`a "Premere un tasto", su un telefono, la riga dice "${detto}"`);
+      }
+      await indietro('il tocco a "Premere un tasto"');
+      await p.touchscreen.tap(...centro);
+      if (await aspettaFine(p) !== 1) {
+        throw new Error('il tocco a "Premere un tasto" non ha chiuso il programma con stato 1');
+      }
+      await inFondo('il tocco a "Premere un tasto"');
+      await controllaLaFine(p, 1);
+      return p;
+    } finally {
+      vuoto.butta();
     }
   },
 
