@@ -157,7 +157,9 @@ function tastoDelTerminale(evento) {
 // Apre il terminale nel riquadro, e tiene la sua misura quando le licenze si aprono.
 function apri() {
   const schermo = document.getElementById('schermo');
-  apriTerminale(schermo, { lettoreDiSchermo: lettore.checked, tastiPremuti, tastoDelTerminale, tocco: toccato });
+  apriTerminale(schermo, {
+    lettoreDiSchermo: lettore.checked, tastiPremuti, tastoDelTerminale, tocco: toccato, diTocco: diTocco(),
+  });
 
   // Le licenze aperte allungano la pagina, che scorre: il terminale tiene la misura che aveva
   // (presa al clic, prima che i dettagli si aprano; anche Invio e spazio fanno un clic).

@@ -34,22 +34,76 @@ export function sveglia() {
   }, 10000);
 }
 
-// Apre il terminale nel riquadro `schermo`, con il carattere che si legge meglio (vedi adatta)
-// e il modo per i lettori di schermo se `lettoreDiSchermo`; i tasti vanno a `tastiPremuti`,
-// tranne quelli per cui `tastoDelTerminale(evento)` dice falso, e un tocco che non scorre
-// chiama `tocco()`.
-export function apriTerminale(schermo, { lettoreDiSchermo, tastiPremuti, tastoDelTerminale, tocco }) {
+// Le righe di un turno che devono stare in vista: la parola, la forca (sette righe), la riga
+// vuota e le due righe della richiesta.
+const righeDiUnTurno = 11;
+const famiglia = '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace';
+// Le dimensioni del carattere che il terminale puo' avere, dalla piu' grande.
+const dimensioni = [16, 15, 14, 13, 12, 11];
+// Sullo schermo da toccare lo storico si scorre con il dito: la barra di scorrimento, che li'
+// serve solo a vedere dove si e', e' stretta, e un telefono di 320 px ha 40 colonne a 13 px.
+const barraStretta = 6;
+
+// Le celle del terminale per ogni dimensione del carattere, misurate come le misura xterm.js
+// (il carattere "W" su una tela, alto quanto la sua riga) e arrotondate come lui le arrotonda ai
+// pixel dello schermo. Il browser arrotonda l'altezza a ogni dimensione: una sola misura
+// moltiplicata la sbaglierebbe. Nessuna cambia il carattere del terminale.
+function celle(diTocco) {
+  const tela = (typeof OffscreenCanvas === 'function' ? new OffscreenCanvas(1, 1)
+    : document.createElement('canvas')).getContext('2d');
+  const dpr = window.devicePixelRatio || 1;
+  return dimensioni.map((dimensione) => {
+    tela.font = `${dimensione}px ${famiglia}`;
+    const w = tela.measureText('W');
+    const alta = w.fontBoundingBoxAscent + w.fontBoundingBoxDescent;
+    return { dimensione, larga: w.width, alta: Number.isFinite(alta) ? Math.ceil(alta * dpr) / dpr : dimensione * 1.2,
+      barra: diTocco ? barraStretta : 14 };
+  });
+}
+
+// Le misure del terminale nel riquadro per ogni dimensione, dalla preferita: il carattere piu'
+// grande, fino a 16 px, con 80 colonne e un turno intero in vista; se 80 colonne non ci stanno
+// (un telefono in verticale) il piu' grande con 40, quante ne servono a ogni riga di un turno.
+// Dove un turno non ci sta in altezza (il telefono in orizzontale con la tastiera aperta) il
+// carattere scende finche' ci sta; se non ci sta nemmeno a 11 px, 11 px, con piu' righe che si
+// puo'. Lo spazio si conta come FitAddon: il riquadro senza la barra di scorrimento.
+function misure(riquadro, diTocco) {
+  const tutte = celle(diTocco);
+  const stile = getComputedStyle(riquadro);
+  const alto = parseInt(stile.height, 10);
+  const largo = Math.max(0, parseInt(stile.width, 10));
+  const di = (c) => ({ dimensione: c.dimensione, cols: Math.max(2, Math.floor((largo - c.barra) / c.larga)),
+    rows: Math.max(1, Math.floor(alto / c.alta)) });
+  const possibili = tutte.map(di);
+  const regole = [[80, righeDiUnTurno], [40, righeDiUnTurno]];
+  const conUnTurno = regole.flatMap(([colonne, righe]) => possibili.filter((m) => m.cols >= colonne && m.rows >= righe)
+    .map((m) => ({ ...m, colonne, righe })));
+  // Un turno non ci sta: le righe piu' che si puo', con 40 colonne se ci stanno.
+  const piuRighe = [...possibili].reverse().map((m) => ({ ...m, colonne: Math.min(40, m.cols), righe: 1 }));
+  return [...conUnTurno, ...piuRighe];
+}
+
+// Apre il terminale nel riquadro `schermo`, gia' della misura giusta (vedi misure), con il modo
+// per i lettori di schermo se `lettoreDiSchermo`; i tasti vanno a `tastiPremuti`, tranne quelli
+// per cui `tastoDelTerminale(evento)` dice falso, e un tocco che non scorre chiama `tocco()`.
+// Sullo schermo da toccare (`diTocco`) la barra di scorrimento e' stretta.
+export function apriTerminale(schermo, { lettoreDiSchermo, tastiPremuti, tastoDelTerminale, tocco, diTocco }) {
   Terminal.strings.promptLabel = 'Il terminale del gioco: un carattere, poi Invio. ' +
     'Con un lettore di schermo accendere prima «Lettore di schermo».';
   Terminal.strings.tooMuchOutput = 'Troppo testo insieme: il lettore di schermo ne salta una parte.';
+  const prima = misure(schermo, diTocco)[0];
   terminale = new Terminal({
-    // La prima misura che adatta prova: cambiarla dopo l'apertura costa una misura in piu'.
-    fontSize: 16,
+    // La misura giusta fin dalla nascita: cambiarla dopo l'apertura costa una misura e un
+    // disegno in piu', e ogni cambio di colonne riavvolge le righe.
+    fontSize: prima.dimensione,
+    cols: prima.cols,
+    rows: prima.rows,
+    ...(diTocco ? { overviewRuler: { width: barraStretta } } : {}),
     convertEol: true,
     scrollback: 50000,
     // Come lo vuole sveglia: cambiarlo subito dopo costerebbe un altro disegno.
     cursorBlink: lampeggia(),
-    fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace',
+    fontFamily: famiglia,
     // I collegamenti scritti dal gioco (OSC 8) non aprono niente: la pagina non va in rete.
     linkHandler: { activate() {}, allowNonHttpProtocols: false },
     screenReaderMode: lettoreDiSchermo,
@@ -58,34 +112,20 @@ export function apriTerminale(schermo, { lettoreDiSchermo, tastiPremuti, tastoDe
   const adattatore = new FitAddon.FitAddon();
   terminale.loadAddon(adattatore);
   terminale.open(schermo);
-  // Il carattere piu' grande, fino a 16 px, con 80 colonne; se 80 colonne non ci stanno
-  // nemmeno a 11 px (un telefono), il piu' grande con almeno 40, quante ne servono a ogni riga
-  // di un turno. Le misure si provano senza applicarle: il terminale cambia misura una volta
-  // sola, perche' ogni cambio di colonne riavvolge le righe (e passare per misure strette le
-  // rovina).
-  const prova = (dimensione) => {
-    if (terminale.options.fontSize !== dimensione) {
-      terminale.options.fontSize = dimensione;
-    }
-    return adattatore.proposeDimensions();
-  };
-  const misuraPer = (colonne) => {
-    let misure = null;
-    for (let dimensione = 16; dimensione >= 11; dimensione--) {
-      misure = prova(dimensione);
-      if (!misure || misure.cols >= colonne) {
-        break;
-      }
-    }
-    return misure;
-  };
+  // Il riquadro ha cambiato misura: la prima misura che xterm.js conferma con le sue celle vere
+  // vale (di solito la prima, e il carattere non cambia o cambia una volta sola).
   const adatta = () => {
-    let misure = misuraPer(80);
-    if (misure && misure.cols < 80) {
-      misure = misuraPer(40);
-    }
-    if (misure && (misure.cols !== terminale.cols || misure.rows !== terminale.rows)) {
-      terminale.resize(misure.cols, misure.rows);
+    for (const m of misure(schermo, diTocco)) {
+      if (terminale.options.fontSize !== m.dimensione) {
+        terminale.options.fontSize = m.dimensione;
+      }
+      const vere = adattatore.proposeDimensions();
+      if (!vere || (vere.cols >= m.colonne && vere.rows >= m.righe)) {
+        if (vere && (vere.cols !== terminale.cols || vere.rows !== terminale.rows)) {
+          terminale.resize(vere.cols, vere.rows);
+        }
+        return;
+      }
     }
   };
   adatta();

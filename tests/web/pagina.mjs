@@ -549,47 +549,117 @@ const prove = {
     return p;
   },
 
-  // Un carattere che si legge sul telefono: almeno 14 px e almeno 40 colonne, verticale, nei
-  // telefoni piccoli e grandi; sul computer 16 px e 80 colonne o piu', come sempre. (Firefox
-  // guidato con WebDriver BiDi non fa le veci di un telefono: le sue barre di scorrimento
-  // prendono posto, quelle di un telefono no. Li' solo il computer.)
+  // Un carattere che si legge sul telefono: in verticale almeno 14 px e almeno 40 colonne nei
+  // telefoni piccoli e grandi, almeno 13 px in quelli di 320 px; sul computer 16 px e 80 colonne
+  // o piu', come sempre. (Firefox guidato con WebDriver BiDi non fa le veci di un telefono: le
+  // sue barre di scorrimento prendono posto, quelle di un telefono no. Li' solo il computer.)
   async caratterePerIlTelefono() {
     const misure = [];
     let ultima = null;
-    const schermi = [[390, 844, true], [360, 640, true], [1000, 760, false]].filter(([, , mobile]) => !inFirefox || !mobile);
-    for (const [width, height, mobile] of schermi) {
+    const schermi = [[390, 844, 14], [360, 640, 14], [320, 568, 13], [1000, 760, 16]].filter(([w]) => !inFirefox || w === 1000);
+    for (const [width, height, almeno] of schermi) {
+      const mobile = width < 1000;
       ultima?.close();
       ultima = await apri({ viewport: { width, height, isMobile: mobile, hasTouch: mobile, deviceScaleFactor: mobile ? 3 : 1 } });
       await aspetta(ultima, (r) => richiesteIn(r) === 1, 'la prima richiesta');
       const [dimensione, colonne] = await ultima.evaluate(() => [window.terminale.options.fontSize, window.terminale.cols]);
       misure.push(`${width}x${height}: ${dimensione} px, ${colonne} colonne`);
-      if (mobile ? dimensione < 14 || colonne < 40 : dimensione !== 16 || colonne < 80) {
+      if (mobile ? dimensione < almeno || colonne < 40 : dimensione !== 16 || colonne < 80) {
         throw new Error(misure.join('\n'));
       }
     }
     return ultima;
   },
 
-  // Poco alto (il telefono in orizzontale, con la tastiera aperta e senza): mentre si gioca il
-  // terminale ha almeno 9 righe a 844x180 e 18 a 844x390, con la riga della richiesta in vista;
-  // a programma finito l'intestazione e il piede tornano.
+  // Poco alto (il telefono in orizzontale, con la tastiera aperta e senza): dopo ogni mossa la
+  // parola, tutta la forca e la richiesta del turno sono in vista (a 844x180 almeno 12 px, a
+  // 667x150 il carattere scende anche a 11: a 12 px un turno non ci starebbe); a programma
+  // finito l'intestazione e il piede tornano.
   async pocoAlto() {
     let ultima = null;
-    for (const [height, righe] of [[180, 9], [390, 18]]) {
+    // (Firefox guidato con WebDriver BiDi non fa le veci di un telefono: senza i suoi pixel fitti
+    // le righe sono piu' alte, e a 150 px un turno non ci sta nemmeno a 11 px.)
+    const schermi = [[844, 180, 12], [667, 150, 11], [844, 390, 16]].filter(([, h]) => !inFirefox || h !== 150);
+    for (const [width, height, almeno] of schermi) {
       ultima?.close();
-      const p = await apri({ viewport: { width: 844, height, isMobile: true, hasTouch: true, deviceScaleFactor: 3 } });
+      const p = await apri({ viewport: { width, height, isMobile: true, hasTouch: true, deviceScaleFactor: 3 } });
       ultima = p;
       await aspetta(p, (r) => richiesteIn(r) === 1, 'la prima richiesta');
-      const { fondo, riquadro } = await cursoreEPiede(p);
-      const [viste, vista] = await p.evaluate(() => [window.terminale.rows, document.querySelector('meta[name=viewport]').content]);
-      if (viste < righe || fondo > riquadro + 1 || fondo > height || !vista.includes('interactive-widget=resizes-content')) {
-        throw new Error(`844x${height}: ${viste} righe, la richiesta finisce a ${fondo} px, il terminale a ${riquadro}; viewport "${vista}"`);
+      const vista = await p.evaluate(() => document.querySelector('meta[name=viewport]').content);
+      if (!vista.includes('interactive-widget=resizes-content')) {
+        throw new Error(`viewport "${vista}"`);
+      }
+      for (const [mossa, tasto] of [[1, 'e\r'], [2, 'k\r'], [3, 'w\r']]) {
+        await premi(p, tasto);
+        await aspetta(p, (r) => richiesteIn(r) === mossa + 1, `la richiesta dopo la mossa ${mossa}`);
+        const { fondo, riquadro } = await cursoreEPiede(p);
+        // Le righe in vista, dall'alto: l'ultima richiesta, la riga vuota, la forca e la parola.
+        const [dimensione, inVista] = await p.evaluate(() => new Promise((fatto) => window.terminale.write('', () => {
+          const t = window.terminale;
+          const b = t.buffer.active;
+          const righe = [];
+          for (let i = b.viewportY; i < b.viewportY + t.rows; i++) {
+            righe.push(b.getLine(i)?.translateToString(true) ?? '');
+          }
+          fatto([t.options.fontSize, righe]);
+        })));
+        const ultima = inVista.lastIndexOf('per vedere le lettere gia\' inserite: ');
+        const turno = inVista.slice(Math.max(0, ultima - 10), ultima + 1);
+        const forca = turno.slice(1, 8);
+        const intero = ultima >= 10 && /^[_a-z]+$/.test(turno[0]) && forca[6].startsWith('|_____') &&
+          forca.slice(1, 6).every((r) => r.startsWith('|')) && turno[9].startsWith('Inserisci una lettera');
+        if (!intero || dimensione < almeno || fondo > riquadro + 1 || fondo > height) {
+          throw new Error(`${width}x${height}, dopo la mossa ${mossa}: ${dimensione} px, la richiesta finisce a ${fondo} px ` +
+            `(il terminale a ${riquadro}); in vista:\n${inVista.join('\n')}`);
+        }
       }
       await premi(p, '\x03');
       await aspettaFine(p);
       const visibili = await p.evaluate(() => ['header', '#stato'].map((s) => document.querySelector(s).getBoundingClientRect().height > 0));
       if (visibili.includes(false)) {
-        throw new Error(`844x${height}: a programma finito intestazione e piede visibili: ${visibili}`);
+        throw new Error(`${width}x${height}: a programma finito intestazione e piede visibili: ${visibili}`);
+      }
+    }
+    return ultima;
+  },
+
+  // Il terminale nasce gia' con il carattere e la misura che avra' dopo la prima richiesta: la
+  // misura si calcola, non si cerca (al piu' due proposte di FitAddon, quella dell'apertura e
+  // quella del primo ResizeObserver), sul telefono in verticale e in orizzontale e sul computer.
+  async misuraSenzaRicerca() {
+    const conta = () => {
+      window.misureDellaPagina = { create: [], proposte: 0 };
+      for (const [nome, avvolgi] of [
+        ['Terminal', (T) => class extends T { constructor(o) { super(o); window.misureDellaPagina.create.push(o); } }],
+        ['FitAddon', (F) => {
+          const propose = F.FitAddon.prototype.proposeDimensions;
+          F.FitAddon.prototype.proposeDimensions = function proposta() {
+            window.misureDellaPagina.proposte += 1;
+            return propose.call(this);
+          };
+          return F;
+        }]]) {
+        let valore;
+        Object.defineProperty(window, nome, { configurable: true, get: () => valore, set: (v) => { valore = avvolgi(v); } });
+      }
+    };
+    let ultima = null;
+    const schermi = [[390, 844], [844, 180], [320, 568], [1000, 760]].filter(([w]) => !inFirefox || w === 1000);
+    for (const [width, height] of schermi) {
+      const mobile = width < 1000;
+      ultima?.close();
+      const p = await apri({ viewport: { width, height, isMobile: mobile, hasTouch: mobile, deviceScaleFactor: mobile ? 3 : 1 },
+        allInizio: conta });
+      ultima = p;
+      await aspetta(p, (r) => richiesteIn(r) === 1, 'la prima richiesta');
+      // Due giri di disegno dopo la prima richiesta: il ResizeObserver ha gia' detto la sua.
+      await p.evaluate(() => new Promise((fatto) => requestAnimationFrame(() => requestAnimationFrame(fatto))));
+      const { create, proposte, dopo } = await p.evaluate(() => ({ ...window.misureDellaPagina,
+        dopo: { fontSize: window.terminale.options.fontSize, cols: window.terminale.cols, rows: window.terminale.rows } }));
+      const nato = create[0] ?? {};
+      if (create.length !== 1 || nato.fontSize !== dopo.fontSize || nato.cols !== dopo.cols || nato.rows !== dopo.rows || proposte > 2) {
+        throw new Error(`${width}x${height}: il terminale e' nato con ${nato.fontSize} px ${nato.cols}x${nato.rows}, ` +
+          `dopo la prima richiesta ha ${dopo.fontSize} px ${dopo.cols}x${dopo.rows}; ${proposte} proposte di FitAddon`);
       }
     }
     return ultima;
