@@ -2,7 +2,10 @@
 // a tempo: non falliscono se l'obiettivo non e' raggiunto).
 //  1. In Chromium senza finestra: il tempo dall'apertura di impiccato.html alla prima richiesta
 //     del gioco, diviso per il tempo che lo stesso browser impiega ad aprire una pagina grande
-//     uguale che scrive solo lo stesso testo nello stesso terminale (obiettivo: al piu' 1,15).
+//     uguale che scrive solo lo stesso testo in un terminale nato con il carattere, le colonne e
+//     le righe che la pagina vera ha alla prima richiesta: sul computer (1000x760, obiettivo: al
+//     piu' 1,15) e su un telefono (390x844, da toccare, obiettivo: al piu' 1,25), anche con il
+//     processore rallentato quattro volte.
 //  2. 500 estrazioni vicine alla peggiore in WebAssembly sotto node, divise per le stesse nel
 //     programma nativo, nella stessa esecuzione (obiettivo: al piu' 3).
 //  3. Una riga di 10 000 lettere incollata: il tempo finche' il terminale ha scritto l'ultima
@@ -28,10 +31,19 @@ const cartella = resolve(process.argv[2] || 'build-web');
 const sorgenti = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 // Le aperture di ciascuna pagina per la mediana, alternate, dopo alcune di riscaldamento che
 // non contano (le prime pagine di un browser appena avviato pagano cache e processi nuovi).
-const volte = 31;
 const riscaldamento = 3;
 const secondo = 1765800000;
 const mediana = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
+// Le viste della prima misura: la finestra, quante volte il processore e' piu' lento, le
+// aperture di ciascuna pagina, l'obiettivo.
+const viste = [
+  { nome: 'computer 1000x760', finestra: { width: 1000, height: 760 }, lento: 1, volte: 31, obiettivo: 1.15 },
+  { nome: 'telefono 390x844', finestra: { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3 },
+    lento: 1, volte: 21, obiettivo: 1.25 },
+  { nome: 'telefono 390x844, processore 4 volte piu\' lento',
+    finestra: { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3 }, lento: 4, volte: 21,
+    obiettivo: 1.25 },
+];
 
 // Prima della pagina: ferma l'orologio e annota quando il terminale mostra la prima richiesta,
 // in millisecondi dall'inizio della navigazione.
@@ -55,16 +67,22 @@ function sonda(s) {
   }, 1);
 }
 
-async function tempo(browser, indirizzo) {
+// Apre `indirizzo` nella `vista` e aspetta la prima richiesta; `dopo(p)`, se c'e', legge
+// qualcosa dalla pagina prima che si chiuda. Restituisce il tempo e quello che `dopo` ha letto.
+async function tempo(browser, indirizzo, vista, dopo = null) {
   const contesto = await browser.createBrowserContext();
   const p = await contesto.newPage();
   await p.evaluateOnNewDocument(sonda, secondo);
-  await p.setViewport({ width: 1000, height: 760 });
+  await p.setViewport(vista.finestra);
+  if (vista.lento > 1) {
+    await (await p.createCDPSession()).send('Emulation.setCPUThrottlingRate', { rate: vista.lento });
+  }
   await p.goto(indirizzo);
-  await p.waitForFunction(() => window.primaRichiesta !== undefined, { timeout: 30000 });
+  await p.waitForFunction(() => window.primaRichiesta !== undefined, { timeout: 60000 });
   const t = await p.evaluate(() => window.primaRichiesta);
+  const letto = dopo === null ? null : await dopo(p);
   await contesto.close();
-  return t;
+  return { t, letto };
 }
 
 // Un Chromium senza finestra, uguale per tutte le misure.
@@ -75,84 +93,82 @@ const lanciaChromium = () => puppeteer.launch({
     '--disable-background-networking', '--disable-component-update', '--disable-sync'],
 });
 
+// Il testo della prima richiesta e le opzioni del terminale della pagina vera a quel punto.
+const primoSchermo = (p) => p.evaluate(() => {
+  const t = window.terminale;
+  const b = t.buffer.active;
+  const righe = [];
+  for (let i = 0; i < b.length; i++) {
+    righe.push(b.getLine(i).translateToString(true));
+  }
+  const { fontSize, overviewRuler } = t.options;
+  return { testo: righe.join('\r\n').trimEnd() + ' ',
+    opzioni: { fontSize, cols: t.cols, rows: t.rows, ...(overviewRuler?.width ? { overviewRuler } : {}) } };
+});
+
+// La dispersione: il piu' veloce, i quartili e il piu' lento.
+const dispersione = (v) => {
+  const o = [...v].sort((x, y) => x - y);
+  return [0, 0.25, 0.75, 1].map((q) => o[Math.round(q * (o.length - 1))].toFixed(0)).join(' / ');
+};
+
 const browser = await lanciaChromium();
 const temporanea = mkdtempSync(join(tmpdir(), 'impiccato-misura-'));
 try {
-  // Il testo della prima richiesta, come lo mostra la pagina vera.
   const pagina = readFileSync(join(cartella, 'impiccato.html'), 'utf8');
   const vera = pathToFileURL(join(cartella, 'impiccato.html')).href;
-  const p = await browser.newPage();
-  await p.evaluateOnNewDocument(sonda, secondo);
-  await p.setViewport({ width: 1000, height: 760 });
-  await p.goto(vera);
-  await p.waitForFunction(() => window.primaRichiesta !== undefined, { timeout: 30000 });
-  const testo = await p.evaluate(() => {
-    const b = window.terminale.buffer.active;
-    const righe = [];
-    for (let i = 0; i < b.length; i++) {
-      righe.push(b.getLine(i).translateToString(true));
-    }
-    return righe.join('\r\n').trimEnd() + ' ';
-  });
-  await p.close();
-
-  // La pagina di confronto: la stessa, senza la CSP, senza lo script della pagina e con al posto
-  // del modulo uno script che apre lo stesso terminale e ci scrive lo stesso testo. Il terminale
-  // nasce con il carattere da 16 px, come quello della pagina: cambiarlo dopo l'apertura costa
-  // una misura dei caratteri e un disegno in piu', e il confronto non sarebbe alla pari.
   const script = [...pagina.matchAll(/<script>[\s\S]*?<\/script>/g)];
   if (script.length !== 4) {
     throw new Error(`attesi 4 script nella pagina, trovati ${script.length}`);
   }
-  const solo = `<script>(() => {
-    const t = new Terminal({ fontSize: 16, convertEol: true, scrollback: 50000, cursorBlink: true,
-      fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace' });
-    window.terminale = t;
-    const a = new FitAddon.FitAddon();
-    t.loadAddon(a);
-    t.open(document.getElementById('schermo'));
-    for (let d = 16; d >= 11; d--) { t.options.fontSize = d; a.fit(); if (t.cols >= 80) break; }
-    t.focus();
-    t.write(${JSON.stringify(testo)});
-  })();</script>`;
-  // Il modulo e lo script della pagina (i primi due) se ne vanno, `solo` va in fondo.
+  // Il modulo e lo script della pagina (i primi due) se ne vanno.
   if (!script[0][0].includes('Impiccato') || !script[1][0].includes('DecompressionStream')) {
     throw new Error('i primi due script della pagina non sono il modulo e lo script della pagina');
   }
-  let confronto = pagina.slice(0, script[0].index) +
-    pagina.slice(script[1].index + script[1][0].length, script[3].index + script[3][0].length) + solo +
-    pagina.slice(script[3].index + script[3][0].length);
-  confronto = confronto.replace(/<meta http-equiv="Content-Security-Policy"[^>]*>/, '');
-  const manca = Buffer.byteLength(pagina) - Buffer.byteLength(confronto);
-  confronto = confronto.replace('</body>', `<!--${' '.repeat(Math.max(0, manca - 7))}-->\n</body>`);
-  writeFileSync(join(temporanea, 'confronto.html'), confronto);
-  const diConfronto = pathToFileURL(join(temporanea, 'confronto.html')).href;
+  for (const vista of viste) {
+    // La pagina di confronto: la stessa, senza la CSP, senza lo script della pagina e con al
+    // posto del modulo uno script che apre un terminale gia' della misura finale della pagina
+    // vera in questa vista (niente da adattare) e ci scrive lo stesso testo.
+    const { letto: { testo, opzioni } } = await tempo(browser, vera, vista, primoSchermo);
+    const solo = `<script>(() => {
+      const t = new Terminal({ ...${JSON.stringify(opzioni)}, convertEol: true, scrollback: 50000, cursorBlink: true,
+        fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace' });
+      window.terminale = t;
+      t.loadAddon(new FitAddon.FitAddon());
+      t.open(document.getElementById('schermo'));
+      t.focus();
+      t.write(${JSON.stringify(testo)});
+    })();</script>`;
+    let confronto = pagina.slice(0, script[0].index) +
+      pagina.slice(script[1].index + script[1][0].length, script[3].index + script[3][0].length) + solo +
+      pagina.slice(script[3].index + script[3][0].length);
+    confronto = confronto.replace(/<meta http-equiv="Content-Security-Policy"[^>]*>/, '');
+    const manca = Buffer.byteLength(pagina) - Buffer.byteLength(confronto);
+    confronto = confronto.replace('</body>', `<!--${' '.repeat(Math.max(0, manca - 7))}-->\n</body>`);
+    writeFileSync(join(temporanea, 'confronto.html'), confronto);
+    const diConfronto = pathToFileURL(join(temporanea, 'confronto.html')).href;
 
-  const tempiVera = [];
-  const tempiConfronto = [];
-  for (let i = 0; i < riscaldamento; i++) {
-    await tempo(browser, vera);
-    await tempo(browser, diConfronto);
+    const tempiVera = [];
+    const tempiConfronto = [];
+    for (let i = 0; i < riscaldamento; i++) {
+      await tempo(browser, vera, vista);
+      await tempo(browser, diConfronto, vista);
+    }
+    for (let i = 0; i < vista.volte; i++) {
+      tempiVera.push((await tempo(browser, vera, vista)).t);
+      tempiConfronto.push((await tempo(browser, diConfronto, vista)).t);
+    }
+    const a = mediana(tempiVera);
+    const b = mediana(tempiConfronto);
+    const coppie = tempiVera.map((t, i) => t / tempiConfronto[i]);
+    console.log(`pagina, ${vista.nome}: prima richiesta dopo ${a.toFixed(1)} ms (mediana di ${vista.volte}); ` +
+      `la pagina di confronto (${opzioni.fontSize} px, ${opzioni.cols}x${opzioni.rows}) dopo ${b.toFixed(1)} ms`);
+    console.log(`  minimo / quartili / massimo: pagina ${dispersione(tempiVera)} ms, confronto ${dispersione(tempiConfronto)} ms`);
+    console.log(`  rapporto di ogni coppia: da ${Math.min(...coppie).toFixed(2)} a ${Math.max(...coppie).toFixed(2)}, ` +
+      `mediana ${mediana(coppie).toFixed(2)}`);
+    console.log(`pagina / confronto (${vista.nome}): ${(a / b).toFixed(2)}  ` +
+      `(obiettivo: al piu' ${vista.obiettivo.toFixed(2).replace('.', ',')})`);
   }
-  for (let i = 0; i < volte; i++) {
-    tempiVera.push(await tempo(browser, vera));
-    tempiConfronto.push(await tempo(browser, diConfronto));
-  }
-  const a = mediana(tempiVera);
-  const b = mediana(tempiConfronto);
-  // La dispersione: il piu' veloce, i quartili e il piu' lento; e il rapporto di ogni coppia.
-  const dispersione = (v) => {
-    const o = [...v].sort((x, y) => x - y);
-    return [0, 0.25, 0.75, 1].map((q) => o[Math.round(q * (o.length - 1))].toFixed(0)).join(' / ');
-  };
-  const coppie = tempiVera.map((t, i) => t / tempiConfronto[i]);
-  console.log(`pagina: prima richiesta dopo ${a.toFixed(1)} ms (mediana di ${volte}); ` +
-    `la pagina di confronto (${Buffer.byteLength(confronto)} byte contro ${Buffer.byteLength(pagina)}) ` +
-    `dopo ${b.toFixed(1)} ms`);
-  console.log(`  minimo / quartili / massimo: pagina ${dispersione(tempiVera)} ms, confronto ${dispersione(tempiConfronto)} ms`);
-  console.log(`  rapporto di ogni coppia: da ${Math.min(...coppie).toFixed(2)} a ${Math.max(...coppie).toFixed(2)}, ` +
-    `mediana ${mediana(coppie).toFixed(2)}`);
-  console.log(`pagina / confronto:                 ${(a / b).toFixed(2)}  (obiettivo: al piu' 1,15)`);
 } finally {
   await browser.close();
   rmSync(temporanea, { recursive: true, force: true });

@@ -7,18 +7,44 @@
 // che xterm.js capisce da solo (quelli di una tastiera vera) restano suoi, e un tasto che il
 // browser riporta in tutti e due i modi vale una volta sola.
 
+// Due eventi a meno di tanti millisecondi l'uno dall'altro sono lo stesso momento: nessuno
+// tocca due volte lo stesso tasto cosi' in fretta.
+const stessoMomento = 30;
+
 // Restituisce il recupero dei tasti, che manda il testo ricavato a `emetti(dati)` come se
 // venisse da xterm.js. Ogni metodo riceve un evento prima di xterm.js e restituisce vero se
-// xterm.js non deve vederlo; `datiDiXterm(evento)` va chiamato quando xterm.js manda dati,
+// xterm.js non deve vederlo; `datiDiXterm(evento, dati)` va chiamato quando xterm.js manda dati,
 // con l'evento che il browser sta servendo in quel momento (window.event).
-export function creaRecupero(emetti) {
-  // L'ultimo keydown non ancora rilasciato, e se xterm.js ne ha gia' mandato il testo.
+export function creaRecupero(emettiAlGioco) {
+  // L'ultimo keydown non ancora rilasciato, se xterm.js ne ha gia' mandato il testo e quale.
   let tasto = null;
   // La composizione in corso (null se non c'e'): il testo gia' mandato, e se un tasto vero
   // l'ha chiusa prima della sua fine.
   let composizione = null;
-  // Il testo dell'ultima composizione finita, che qualche browser riporta anche come input.
+  // L'ultima composizione finita (il testo e quando), che qualche browser riporta subito dopo
+  // anche come insertText.
   let appenaComposto = null;
+  // L'ultima parola mandata (dall'ultimo spazio o a capo), che una correzione della tastiera
+  // (insertReplacementText) sostituisce quando non dice altro.
+  let parola = '';
+
+  // Tiene il conto dell'ultima parola per `dati`, mandati al gioco da qui o da xterm.js.
+  function segui(dati) {
+    for (const c of dati) {
+      if (c === '\x7f') {
+        parola = [...parola].slice(0, -1).join('');
+      } else if (c <= ' ') {
+        parola = '';
+      } else {
+        parola += c;
+      }
+    }
+  }
+
+  function emetti(dati) {
+    segui(dati);
+    emettiAlGioco(dati);
+  }
 
   // Manda quello che serve perche' `prima`, gia' mandato, diventi `dopo`: Backspace per i
   // caratteri che cambiano, poi quelli nuovi.
@@ -35,29 +61,56 @@ export function creaRecupero(emetti) {
     }
   }
 
+  // Una correzione della tastiera (insertReplacementText) con il testo `nuovo`: sostituisce
+  // quello selezionato nel campo, se c'e' (la riga si puo' correggere solo dalla fine: si
+  // cancella fino alla fine del campo e si riscrive il resto), altrimenti l'ultima parola.
+  function sostituisci(evento, nuovo) {
+    const campo = evento.target;
+    if (campo && typeof campo.value === 'string' && campo.selectionEnd > campo.selectionStart) {
+      correggi(campo.value.slice(campo.selectionStart), nuovo + campo.value.slice(campo.selectionEnd));
+    } else {
+      correggi(parola, nuovo);
+    }
+  }
+
   return {
     keydown(evento) {
       appenaComposto = null;
+      // Backspace dentro una composizione la corregge: lo dice la composizione stessa, con il
+      // suo aggiornamento, e xterm.js non deve cancellare un'altra volta.
+      const indietro = evento.keyCode === 8 || evento.key === 'Backspace';
+      if (composizione !== null && indietro) {
+        return true;
+      }
       if (composizione !== null && evento.keyCode !== 229 && !['Shift', 'Control', 'Alt', 'Meta']
         .includes(evento.key)) {
         composizione.chiusa = true;  // per esempio Invio: il testo composto e' gia' mandato
       }
-      tasto = { evento, gestito: false };
+      tasto = { evento, gestito: false, dati: '' };
       return evento.keyCode === 229;
     },
     keyup() {
       tasto = null;
       return false;
     },
-    // xterm.js manda il testo di un tasto dal suo keydown o dal keypress che lo segue (lo
-    // spazio, le maiuscole): tutti e due sono quel tasto.
-    datiDiXterm(evento) {
+    // xterm.js manda `dati`: il testo di un tasto dal suo keydown o dal keypress che lo segue (lo
+    // spazio, le maiuscole), tutti e due quel tasto; o un incolla, che chiude la composizione in
+    // corso senza il suo testo a meta'.
+    datiDiXterm(evento, dati = '') {
       if (tasto !== null && (evento === tasto.evento || evento?.type === 'keypress')) {
         tasto.gestito = true;
+        tasto.dati += dati;
       }
+      if (evento?.type === 'paste' && composizione !== null && !composizione.chiusa) {
+        correggi(composizione.mandato, '');
+        composizione.chiusa = true;
+      }
+      segui(dati);
     },
+    // Una composizione che comincia mentre il tasto che l'ha aperta e' ancora giu', e xterm.js
+    // ne ha gia' mandato il testo, parte da quel testo: non lo manda una seconda volta.
     compositionstart() {
-      composizione = { mandato: '', chiusa: false };
+      composizione = { mandato: tasto?.gestito ? tasto.dati : '', chiusa: false };
       return true;
     },
     compositionupdate(evento) {
@@ -70,7 +123,7 @@ export function creaRecupero(emetti) {
     compositionend(evento) {
       if (composizione !== null && !composizione.chiusa) {
         correggi(composizione.mandato, evento.data ?? '');
-        appenaComposto = evento.data ?? '';
+        appenaComposto = { testo: evento.data ?? '', quando: evento.timeStamp };
       }
       composizione = null;
       return true;
@@ -86,11 +139,16 @@ export function creaRecupero(emetti) {
         return true;  // xterm.js ha gia' mandato questo tasto
       }
       if (tipo === 'insertText' && evento.data) {
-        if (evento.data === appenaComposto) {
-          appenaComposto = null;  // la stessa composizione, riportata una seconda volta
-        } else {
+        // La stessa composizione riportata una seconda volta arriva con lei, nello stesso
+        // momento; lo stesso testo scritto di nuovo, anche senza keydown, e' un'altra lettera.
+        const ripetuta = appenaComposto !== null && evento.data === appenaComposto.testo &&
+          Math.abs(evento.timeStamp - appenaComposto.quando) < stessoMomento;
+        appenaComposto = null;
+        if (!ripetuta) {
           emetti(evento.data);
         }
+      } else if (tipo === 'insertReplacementText') {
+        sostituisci(evento, evento.data ?? evento.dataTransfer?.getData('text/plain') ?? '');
       } else if (tipo === 'insertLineBreak' || tipo === 'insertParagraph') {
         emetti('\r');
       } else if (tipo === 'deleteContentBackward') {
@@ -136,7 +194,7 @@ export function collegaTastiere(terminale, tastiPremuti) {
     }, true);
   }
   return (dati) => {
-    recupero.datiDiXterm(window.event);
+    recupero.datiDiXterm(window.event, dati);
     tastiPremuti(dati);
   };
 }

@@ -89,7 +89,34 @@ const prove = {
       { nome: 'composizione chiusa da un Invio vero prima della sua fine',
         eventi: [{ tipo: 'compositionstart' }, { tipo: 'compositionupdate', data: 'e' }, giu(13, 'Enter', '\r'), { tipo: 'compositionend', data: 'ex' }],
         dati: 'e\r' },
-      { nome: 'la composizione riportata anche come insertText', eventi: [...composizione('e', 'e'), testo('e'), invio], dati: 'e\r' },
+      // La stessa composizione riportata una seconda volta, nello stesso momento; lo stesso testo
+      // dopo, anche senza keydown, e' una lettera nuova.
+      { nome: 'la composizione riportata anche come insertText', eventi: [...composizione('e', 'e'), { ...testo('e'), subito: true }, invio],
+        dati: 'e\r' },
+      { nome: 'la stessa lettera composta e poi scritta', eventi: [...composizione('e', 'e'), testo('e'), invio], dati: 'ee\r' },
+      // Una correzione della tastiera sostituisce l'ultima parola, o quello che e' selezionato.
+      { nome: 'autocorrezione dell\'ultima parola', eventi: [giu(229), testo('t'), su(), giu(229), testo('e'), su(), giu(229), testo('h'), su(),
+        { tipo: 'beforeinput', inputType: 'insertReplacementText', data: 'the' }, invio], dati: 'teh\x7f\x7fhe\r' },
+      { nome: 'autocorrezione con il testo nel dataTransfer', eventi: [testo('a'), testo(' '), testo('csa'),
+        { tipo: 'beforeinput', inputType: 'insertReplacementText', data: null, dataTransfer: { getData: () => 'casa' } }],
+      dati: 'a csa\x7f\x7fasa' },
+      { nome: 'autocorrezione di quello che e\' selezionato', eventi: [testo('uno dxe zz'),
+        { tipo: 'beforeinput', inputType: 'insertReplacementText', data: 'due',
+          target: { value: 'uno dxe zz', selectionStart: 4, selectionEnd: 7 } }],
+      dati: 'uno dxe zz\x7f\x7f\x7f\x7f\x7fue zz' },
+      // Backspace vero dentro una composizione la corregge, non la chiude.
+      { nome: 'Backspace dentro una composizione', eventi: [{ tipo: 'compositionstart' }, { tipo: 'compositionupdate', data: 'a' },
+        { tipo: 'compositionupdate', data: 'ab' }, giu(8, 'Backspace', '\x7f'), { tipo: 'compositionupdate', data: 'a' }, su(8),
+        { tipo: 'compositionupdate', data: 'ac' }, { tipo: 'compositionend', data: 'ac' }, invio], dati: 'ab\x7fc\r' },
+      // Un tasto vero, gia' mandato da xterm.js, seguito da una composizione della stessa lettera.
+      { nome: 'un tasto vero e poi la sua composizione', eventi: [giu(65, 'a', 'a'), { tipo: 'compositionstart' },
+        { tipo: 'compositionupdate', data: 'a' }, { tipo: 'compositionend', data: 'a' }, su(65), giu(66, 'b', 'b'),
+        { tipo: 'compositionstart' }, { tipo: 'compositionupdate', data: 'b' }, { tipo: 'compositionend', data: 'b' }, su(66)],
+      dati: 'ab' },
+      // Un incolla durante una composizione la chiude senza il suo testo a meta'.
+      { nome: 'un incolla dentro una composizione', eventi: [{ tipo: 'compositionstart' }, { tipo: 'compositionupdate', data: 'x' },
+        { tipo: 'paste', xterm: 'e' }, { tipo: 'compositionupdate', data: 'xy' }, { tipo: 'compositionend', data: 'xy' }, invio],
+      dati: 'x\x7fe\r' },
       { nome: 'un tasto vero che il browser riporta anche come input', eventi: [giu(69, 'e', 'e'), testo('e'), su(69), invio], dati: 'e\r' },
       { nome: 'un tasto vero, poi una dettatura', eventi: [giu(69, 'e', 'e'), su(69), testo('a'), invio], dati: 'ea\r' },
       { nome: 'un emoji composto e cancellato', eventi: [...composizione('😀', '😀'), giu(229), indietro], dati: '😀\x7f' },
@@ -109,14 +136,19 @@ const prove = {
       const recupero = creaRecupero((d) => {
         dati += d;
       });
+      // Ogni evento 100 ms dopo quello di prima, tranne quelli che arrivano `subito`.
+      let adesso = 0;
       for (const evento of caso.eventi) {
-        if (evento.tipo === 'keypress') {
-          recupero.datiDiXterm({ type: 'keypress' });  // xterm.js manda il tasto dentro il keypress
+        adesso += evento.subito ? 0 : 100;
+        evento.timeStamp = adesso;
+        if (evento.tipo === 'keypress' || evento.tipo === 'paste') {
+          // xterm.js manda il tasto dentro il keypress, l'incolla dentro l'evento paste.
+          recupero.datiDiXterm({ type: evento.tipo }, evento.xterm);
           dati += evento.xterm;
         } else if (recupero[evento.tipo](evento)) {
           fermati.add(evento.tipo);
         } else if (evento.tipo === 'keydown' && evento.xterm) {
-          recupero.datiDiXterm(evento);  // xterm.js manda il tasto dentro il keydown
+          recupero.datiDiXterm(evento, evento.xterm);  // xterm.js manda il tasto dentro il keydown
           dati += evento.xterm;
         }
       }

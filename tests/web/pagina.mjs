@@ -1075,6 +1075,102 @@ const prove = {
     }
   },
 
+  // Le forme dell'ingresso che perdevano o raddoppiavano una lettera, con il protocollo del
+  // browser su un telefono imitato: ognuna lascia sulla riga della richiesta proprio il testo
+  // atteso (poi Ctrl-U la vuota): una correzione della tastiera, Backspace dentro una
+  // composizione, la stessa lettera composta e poi scritta di nuovo, un tasto vero seguito dalla
+  // sua composizione, un incolla dentro una composizione.
+  async formeDellIngresso() {
+    if (inFirefox) {
+      return apri();  // le tastiere dei telefoni si imitano solo con il protocollo di Chromium
+    }
+    const p = await apri({ viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true } });
+    const cdp = await p.createCDPSession();
+    await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+    await aspetta(p, (r) => richiesteIn(r) === 1, 'la prima richiesta');
+    await p.focus('.xterm-helper-textarea');
+    const tasto = (keyCode, key, testo = null) => [
+      cdp.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', windowsVirtualKeyCode: keyCode, key }),
+      ...(testo === null ? [] : [cdp.send('Input.dispatchKeyEvent', { type: 'char', text: testo, key })])];
+    const su = (keyCode, key) => cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', windowsVirtualKeyCode: keyCode, key });
+    const componi = (testo) => cdp.send('Input.imeSetComposition', { text: testo, selectionStart: testo.length, selectionEnd: testo.length });
+    const scrivi = async (testo) => {
+      await Promise.all(tasto(229, 'Unidentified'));
+      await cdp.send('Input.insertText', { text: testo });
+      await su(229, 'Unidentified');
+    };
+    const forme = [
+      ['una correzione della tastiera', 'the', async () => {
+        for (const l of 'teh') {
+          await scrivi(l);
+        }
+        await p.evaluate(() => document.activeElement.dispatchEvent(new InputEvent('beforeinput',
+          { inputType: 'insertReplacementText', data: 'the', bubbles: true, cancelable: true })));
+      }],
+      ['Backspace dentro una composizione', 'ac', async () => {
+        await componi('a');
+        await componi('ab');
+        await Promise.all(tasto(8, 'Backspace'));
+        await componi('a');
+        await su(8, 'Backspace');
+        await componi('ac');
+        await cdp.send('Input.insertText', { text: 'ac' });
+      }],
+      ['la stessa lettera composta e poi scritta', 'ee', async () => {
+        await componi('e');
+        await cdp.send('Input.insertText', { text: 'e' });
+        await new Promise((r) => setTimeout(r, 100));
+        await cdp.send('Input.insertText', { text: 'e' });
+      }],
+      ['un tasto vero e poi la sua composizione', 'ab', async () => {
+        for (const [codice, l] of [[65, 'a'], [66, 'b']]) {
+          await Promise.all(tasto(codice, l, l));
+          await componi(l);
+          await cdp.send('Input.insertText', { text: l });
+          await su(codice, l);
+        }
+      }],
+      ['un incolla dentro una composizione', 'e', async () => {
+        await componi('x');
+        await p.evaluate(() => {
+          const dati = new DataTransfer();
+          dati.setData('text/plain', 'e');
+          document.activeElement.dispatchEvent(new ClipboardEvent('paste', { clipboardData: dati, bubbles: true, cancelable: true }));
+        });
+        await cdp.send('Input.insertText', { text: 'x' });
+      }],
+    ];
+    const sbagli = [];
+    // Il testo sulla riga della richiesta, quando il terminale ha mostrato tutto.
+    const scritto = async () => {
+      const righe = await righeDi(p);
+      return righe[righe.length - 1].replace(/^per vedere le lettere gia' inserite: ?/, '');
+    };
+    for (const [nome, atteso, forma] of forme) {
+      await forma();
+      const fine = Date.now() + 3000;
+      let riga = await scritto();
+      while (riga !== atteso && Date.now() < fine) {
+        await new Promise((r) => setTimeout(r, 30));
+        riga = await scritto();
+      }
+      // Arrivato il testo atteso, niente di piu' dopo il giro degli eventi che restano.
+      await p.evaluate(() => new Promise((r) => setTimeout(r, 0)));
+      riga = await scritto();
+      if (riga !== atteso) {
+        sbagli.push(`${nome}: "${riga}" invece di "${atteso}"`);
+      }
+      await p.keyboard.down('Control');
+      await p.keyboard.press('u');
+      await p.keyboard.up('Control');
+      await aspetta(p, (r) => r[r.length - 1] === 'per vedere le lettere gia\' inserite:', `la riga vuota dopo "${nome}"`);
+    }
+    if (sbagli.length > 0) {
+      throw new Error(sbagli.join('\n'));
+    }
+    return p;
+  },
+
   // Le parole scelte a meta' partita sono quelle della partita dopo "s"; lo stato lo dice, e
   // dopo l'estrazione non dice piu' "dalla prossima partita". Poi si torna a quelle del gioco.
   async paroleAMetaPartita() {
