@@ -53,11 +53,24 @@ def leggi_fino(condizione, secondi=20):
     return condizione()
 
 
-viste = 0
+def turni(tasto):
+    """I turni che una riga di tasti gioca: i suoi caratteri, senza gli spazi, i tasti di
+    controllo e quelli cancellati da Backspace; almeno uno. Come turniDi in pagina.mjs."""
+    rimasti = []
+    for c in tasto:
+        if c == "\x7f":
+            rimasti = rimasti[:-1]
+        elif c > " ":
+            rimasti.append(c)
+    return max(1, len(rimasti))
+
+
+# Ogni riga parte quando sono arrivate tutte le richieste delle righe di prima.
+attese = 1
 for tasto in tasti:
-    if not leggi_fino(lambda: richieste() > viste):
+    if not leggi_fino(lambda: richieste() >= attese):
         break
-    viste = richieste()
+    attese += turni(tasto)
     os.write(terminale, tasto.encode("utf-8"))
 leggi_fino(lambda: False, 1 if tasti else 3)
 finito, stato = os.waitpid(figlio, os.WNOHANG)

@@ -207,14 +207,30 @@ async function premi(p, tasti) {
   }
 }
 
-// Gioca i `tasti` nella pagina, ognuno quando il gioco ha scritto la richiesta seguente,
-// come nel_terminale.py per il gioco nativo; le richieste si contano dalla riga `dalla`.
-// `prima[i]`, se c'e', si fa quando e' arrivata la richiesta del tasto i.
+// I turni che una riga di tasti gioca: i suoi caratteri, senza gli spazi, i tasti di controllo
+// e quelli cancellati da Backspace; almeno uno (la richiesta dopo la riga). Come in
+// nel_terminale.py.
+function turniDi(tasti) {
+  const rimasti = [];
+  for (const c of tasti) {
+    if (c === '\x7f') {
+      rimasti.pop();
+    } else if (c > ' ') {
+      rimasti.push(c);
+    }
+  }
+  return Math.max(1, rimasti.length);
+}
+
+// Gioca i `tasti` nella pagina, ognuno quando il gioco ha scritto tutte le richieste dei tasti
+// di prima (una riga con piu' lettere ne fa una per lettera), come nel_terminale.py per il gioco
+// nativo; le richieste si contano dalla riga `dalla`. `prima[i]`, se c'e', si fa quando e'
+// arrivata la richiesta del tasto i.
 async function giocaNellaPagina(p, tasti, dalla = 0, prima = {}) {
-  let viste = 0;
+  let attese = 1;
   for (const [i, t] of tasti.entries()) {
-    const righe = await aspetta(p, (r) => richiesteIn(r.slice(dalla)) > viste, `la richiesta n. ${viste + 1}`);
-    viste = richiesteIn(righe.slice(dalla));
+    await aspetta(p, (r) => richiesteIn(r.slice(dalla)) >= attese, `la richiesta n. ${attese}`);
+    attese += turniDi(t);
     await prima[i]?.();
     await premi(p, t);
   }
@@ -342,8 +358,15 @@ const prove = {
   async partiteComeNelTerminale() {
     const parola = parolaDelSecondo();
     const lettere = [...new Set(parola)];
+    // La vittoria con le lettere a due a due su una riga, separate da spazi (come scrive chi
+    // gioca), e una con gli spazi anche intorno.
+    const aDueADue = [];
+    for (let i = 1; i < lettere.length; i += 2) {
+      aDueADue.push(`${lettere.slice(i, i + 2).join(' ')}\r`);
+    }
+    aDueADue[aDueADue.length - 1] = ` ${aDueADue[aDueADue.length - 1].slice(0, -1)} \r`;
     const tasti = ['|\r', '1\r', '1\r', ...'2345678'.split('').map((c) => `${c}\r`), 's\r',
-      `9\x7f${lettere[0]}\r`, '|\r', ...lettere.slice(1).map((c) => `${c}\r`), 'n\r'];
+      `9\x7f${lettere[0]}\r`, '|\r', ...aDueADue, 'n\r'];
     const p = await apri({ orologio: secondo });
     // La fotografia per il README: la forca intera, prima della rivincita.
     const fotografia = () => (inWebKit ? null : p.screenshot({ path: join(cartellaWeb, 'schermata.png') }));
