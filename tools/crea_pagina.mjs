@@ -2,11 +2,14 @@
 // - impiccato.html: un solo file con il modulo WebAssembly e il dizionario (compressi con gzip,
 //   in base64), xterm.js, gli stili, gli script, l'icona e gli avvisi delle licenze, che non
 //   chiede niente a nessuno;
-// - sito/: la stessa pagina come index.html, con il manifesto dell'applicazione, le icone, il
-//   lavoratore del servizio che conserva tutto il sito per giocare senza rete e l'archivio dei
-//   sorgenti; tutti gli indirizzi sono relativi, cosi' il sito funziona anche in una
-//   sottocartella.
-// La Content-Security-Policy permette solo gli script della pagina, per impronta.
+// - sito/: la stessa pagina come index.html, piccola, con le sue parti in file a se', ognuno con
+//   il nome del suo contenuto (lo script del terminale, il modulo con il suo script, le parole,
+//   lo script della pagina): una costruzione nuova che cambia una parte fa scaricare a chi torna
+//   solo quella e la pagina. Accanto, il manifesto dell'applicazione, le icone, il lavoratore
+//   del servizio che conserva tutto il sito per giocare senza rete e l'archivio dei sorgenti;
+//   tutti gli indirizzi sono relativi, cosi' il sito funziona anche in una sottocartella.
+// La Content-Security-Policy permette solo gli script della pagina: per impronta nel file unico,
+// i file del sito stesso nel sito.
 //
 // Uso: node crea_pagina.mjs SORGENTI CARTELLA_DEL_MODULO ARCHIVIO_DEI_SORGENTI USCITA
 // Scrive USCITA/impiccato.html e USCITA/sito/; l'archivio dei sorgenti va messo accanto
@@ -51,8 +54,6 @@ function stile(codice) {
 
 const html = (t) => t.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
   .replace(/"/g, '&quot;');
-// Il livello e il sistema fissi nell'intestazione: la stessa pagina da' gli stessi byte.
-const compresso = (byte) => gzipSync(byte, { level: 9 }).toString('base64');
 const impronta = (t) => `'sha256-${createHash('sha256').update(t, 'utf8').digest('base64')}'`;
 
 // Lo script della pagina: i suoi moduli, uno per compito, ciascuno con quello che importa
@@ -73,24 +74,29 @@ const scriptDellaPagina = esbuild.buildSync({
 }).outputFiles[0].text;
 
 const script_ = {
-  SCRIPT_XTERM: script(testo(xterm, 'xterm', 'lib', 'xterm.js')),
-  SCRIPT_ADATTA: script(testo(xterm, 'addon-fit', 'lib', 'addon-fit.js')),
   SCRIPT_MODULO: script(testo(cartellaModulo, 'impiccato.js')),
   SCRIPT_PAGINA: script(scriptDellaPagina),
+  SCRIPT_XTERM: script(testo(xterm, 'xterm', 'lib', 'xterm.js')),
+  SCRIPT_ADATTA: script(testo(xterm, 'addon-fit', 'lib', 'addon-fit.js')),
 };
 const registrazione = script(testo(sorgenti, 'web', 'registra_servizio.js'));
+// Il livello e il sistema fissi nell'intestazione di gzip: la stessa pagina da' gli stessi byte.
+const moduloWasm = gzipSync(leggi(cartellaModulo, 'impiccato.wasm'), { level: 9 });
+const vocabolario = gzipSync(leggi(sorgenti, 'data', 'vocab_IT.diz'), { level: 9 });
 
 // Gli stili: xterm.js aggiunge elementi <style> calcolati sul carattere misurato nella pagina,
 // che nessuna impronta puo' conoscere prima; 'unsafe-inline' vale solo per gli stili. Il sito
-// aggiunge solo quello che il browser carica per se' dal sito stesso: il lavoratore del
-// servizio, il manifesto e le icone.
+// carica dal sito stesso le sue parti (script e, con fetch, il modulo e le parole), il
+// lavoratore del servizio, il manifesto e le icone; l'unico script dentro la pagina e' quello
+// che registra il lavoratore, per impronta.
 function csp(perIlSito) {
-  const script = Object.values(script_).concat(perIlSito ? [registrazione] : []);
+  const script = perIlSito ? `'self' ${impronta(registrazione)}` : Object.values(script_).map(impronta).join(' ');
   return [
     "default-src 'none'",
-    `script-src ${script.map(impronta).join(' ')} 'wasm-unsafe-eval'`,
+    `script-src ${script} 'wasm-unsafe-eval'`,
     "style-src 'unsafe-inline'",
-    ...(perIlSito ? ["worker-src 'self'", "manifest-src 'self'", "img-src 'self'"] : ["img-src data:"]),
+    ...(perIlSito ? ["connect-src 'self'", "worker-src 'self'", "manifest-src 'self'", "img-src 'self'"]
+      : ["img-src data:"]),
     "base-uri 'none'",
     "form-action 'none'",
   ].join('; ');
@@ -109,10 +115,35 @@ const comuni = {
   AVVISI: html(avvisi),
   LICENZA: html(testo(sorgenti, 'LICENSE')),
   ARCHIVIO_SORGENTI: html(nomeArchivio),
-  MODULO_WASM: compresso(leggi(cartellaModulo, 'impiccato.wasm')),
-  VOCABOLARIO: compresso(leggi(sorgenti, 'data', 'vocab_IT.diz')),
-  ...script_,
 };
+
+// Il file unico: le parti dentro la pagina, i byte compressi in base64.
+const dentro = {
+  MODULO_WASM: `<script type="application/octet-stream" id="modulo-wasm">${moduloWasm.toString('base64')}</script>`,
+  VOCABOLARIO: `<script type="application/octet-stream" id="vocabolario">${vocabolario.toString('base64')}</script>`,
+  SCRIPT_MODULO: `<script>${script_.SCRIPT_MODULO}</script>`,
+  SCRIPT_PAGINA: `<script>${script_.SCRIPT_PAGINA}</script>`,
+  SCRIPT_TERMINALE: `<script>${script_.SCRIPT_XTERM}</script>\n<script>${script_.SCRIPT_ADATTA}</script>`,
+  PARTI: '',
+};
+
+// Il sito: ogni parte in un file che ha il nome del suo contenuto; la pagina ne conosce le
+// dimensioni (l'elemento "parti"), per dire quanto e' arrivato.
+const parti = {};
+function parte(base, estensione, byte) {
+  const nome = `${base}.${createHash('sha256').update(byte).digest('hex').slice(0, 16)}.${estensione}`;
+  parti[nome] = Buffer.from(byte);
+  return nome;
+}
+const fuori = {
+  MODULO_WASM: `<script type="application/octet-stream" id="modulo-wasm" data-file="${parte('impiccato', 'wasm.gz', moduloWasm)}"></script>`,
+  VOCABOLARIO: `<script type="application/octet-stream" id="vocabolario" data-file="${parte('vocab_IT', 'diz.gz', vocabolario)}"></script>`,
+  SCRIPT_MODULO: `<script src="${parte('impiccato', 'js', script_.SCRIPT_MODULO)}"></script>`,
+  SCRIPT_PAGINA: `<script src="${parte('pagina', 'js', script_.SCRIPT_PAGINA)}"></script>`,
+  SCRIPT_TERMINALE: `<script src="${parte('terminale', 'js', `${script_.SCRIPT_XTERM}\n${script_.SCRIPT_ADATTA}`)}"></script>`,
+};
+fuori.PARTI = `<script type="application/json" id="parti">${JSON.stringify(Object.fromEntries(
+  Object.entries(parti).map(([nome, byte]) => [nome, byte.length])))}</script>`;
 
 // Sostituisce i segnaposto {{NOME}} del modello con i `valori`, in un solo passaggio: quello
 // che si inserisce non viene riletto in cerca di segnaposto.
@@ -131,7 +162,7 @@ mkdirSync(uscita, { recursive: true });
 const iconaDentro = `<link rel="icon" type="image/svg+xml" href="data:image/svg+xml;base64,${
   leggi(sorgenti, 'data', 'impiccato.svg').toString('base64')}">`;
 writeFileSync(join(uscita, 'impiccato.html'), riempi(modello, {
-  ...comuni, CSP: csp(false), TESTA_DEL_SITO: iconaDentro, SCRIPT_DEL_SITO: '',
+  ...comuni, ...dentro, CSP: csp(false), TESTA_DEL_SITO: iconaDentro, SCRIPT_DEL_SITO: '',
 }));
 
 // Le icone del sito, dal disegno del gioco. Quella "maskable" ha tutto il disegno, cornice
@@ -195,25 +226,27 @@ rmSync(sito, { recursive: true, force: true });
 mkdirSync(sito);
 const scritti = {
   'index.html': riempi(modello, {
-    ...comuni, CSP: csp(true), TESTA_DEL_SITO: testaDelSito,
+    ...comuni, ...fuori, CSP: csp(true), TESTA_DEL_SITO: testaDelSito,
     SCRIPT_DEL_SITO: `<script>${registrazione}</script>`,
   }),
   'manifest.webmanifest': JSON.stringify(manifesto, null, 2) + '\n',
   [nomeArchivio]: readFileSync(archivioSorgenti),
+  ...parti,
 };
 for (const { src, byte } of [...icone, iconaApple]) {
   scritti[src] = byte;
 }
-// Il nome della cache viene dal contenuto di tutti gli altri file: un sito cambiato ha un
-// lavoratore diverso, che il browser installa al posto del vecchio.
-const contenuto = createHash('sha256');
-for (const nome of Object.keys(scritti).sort()) {
-  contenuto.update(`${nome}\0${createHash('sha256').update(scritti[nome]).digest('hex')}\0`);
-}
-// Il lavoratore conserva i file per giocare: tutti tranne l'archivio dei sorgenti.
+// L'impronta del contenuto di ogni file; il nome della cache viene da tutte: un sito cambiato
+// ha un lavoratore diverso, che il browser installa al posto del vecchio.
+const impronte = Object.fromEntries(Object.keys(scritti).sort()
+  .map((nome) => [nome, createHash('sha256').update(scritti[nome]).digest('hex').slice(0, 16)]));
+const contenuto = createHash('sha256').update(JSON.stringify(impronte));
+// Il lavoratore conserva i file per giocare, tutti tranne l'archivio dei sorgenti, con le loro
+// impronte: quelli che una costruzione di prima ha gia' conservato non si scaricano di nuovo.
 scritti['servizio.js'] = riempi(testo(sorgenti, 'web', 'servizio.js'), {
   COSTRUZIONE: JSON.stringify(`impiccato-${contenuto.digest('hex').slice(0, 16)}`),
-  FILE_DEL_SITO: JSON.stringify(Object.keys(scritti).filter((f) => f !== nomeArchivio).sort()),
+  FILE_DEL_SITO: JSON.stringify(Object.fromEntries(Object.entries(impronte).filter(([f]) => f !== nomeArchivio))),
+  PARTI: JSON.stringify(Object.keys(parti).sort()),
 });
 for (const [nome, byte] of Object.entries(scritti)) {
   writeFileSync(join(sito, nome), byte);

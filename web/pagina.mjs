@@ -6,6 +6,7 @@
 // script della pagina, dopo il modulo e prima di xterm.js: il modulo si prepara mentre il
 // browser legge il resto della pagina; a pagina letta il primo programma parte, e il terminale
 // si apre quando il programma ha scritto la sua prima richiesta.
+import { seguiIlCaricamento } from './caricamento.mjs';
 import { tastiDelGiocatore } from './disciplina.mjs';
 import {
   avviaIlPrimo, collegaLaPagina, distribuite, paroleDelGiocatore, paroleNuove, ricomincia, tasti, tocco,
@@ -29,8 +30,60 @@ const diTocco = () => matchMedia('(hover: none) and (pointer: coarse)').matches;
 // Il primo avvio su uno schermo da toccare dice come si scrive; gli altri no.
 let toccoSpiegato = false;
 
-// Scrive `testo` nella riga sotto il terminale, e `piccolo`, se c'e', in piccolo dopo.
+// La prima visita del sito, su una rete lenta: finche' le parti arrivano, la barra e la riga
+// sotto il terminale dicono quanto manca (la riga a passi di un decimo: un lettore di schermo
+// la legge a ogni cambio), e quello che la pagina vuole dire aspetta la fine.
+const avanzamento = document.getElementById('avanzamento');
+let caricando = false;
+let dettoDopo = null;
+seguiIlCaricamento((frazione) => {
+  const cento = Math.floor(frazione * 100);
+  avanzamento.hidden = cento >= 100;
+  avanzamento.value = cento;
+  avanzamento.setAttribute('aria-valuetext', `${cento}%`);
+  caricando = cento < 100;
+  if (caricando) {
+    const detto = `Caricamento\u2026 ${Math.floor(cento / 10) * 10}%`;
+    if (statoPagina.textContent !== detto) {
+      scriviStato(detto);
+    }
+  } else if (dettoDopo !== null) {
+    scriviStato(...dettoDopo);
+    dettoDopo = null;
+  }
+});
+
+// Una versione nuova del sito, installata mentre la pagina e' aperta (non alla prima visita):
+// la pagina lo dice, e la carica al prossimo avvio del programma (Ricomincia, un tocco o un
+// tasto a programma finito).
+let versioneNuova = false;
+const diVersioneNuova = 'È pronta una nuova versione del gioco: la carica «Ricomincia».';
+if (navigator.serviceWorker?.controller) {
+  navigator.serviceWorker.addEventListener('controllerchange', () => {
+    versioneNuova = true;
+    diStato(document.body.dataset.stato === undefined ? `In gioco. ${diVersioneNuova}` : diVersioneNuova);
+  });
+}
+
+// Prima di ricominciare: con una versione nuova pronta carica la pagina di nuovo.
+function ricarica() {
+  if (versioneNuova) {
+    location.reload();
+  }
+  return versioneNuova;
+}
+
+// Scrive `testo` nella riga sotto il terminale (dopo il caricamento, se e' in corso), e
+// `piccolo`, se c'e', in piccolo dopo.
 function diStato(testo, piccolo = null) {
+  if (caricando) {
+    dettoDopo = [testo, piccolo];
+  } else {
+    scriviStato(testo, piccolo);
+  }
+}
+
+function scriviStato(testo, piccolo = null) {
   statoPagina.textContent = testo;
   if (piccolo !== null) {
     const nota = document.createElement('small');
@@ -52,7 +105,7 @@ function allAvvio() {
 
 // Il programma e' finito con `stato`: lo dice fuori dal terminale e offre un nuovo avvio.
 function allaFine(stato) {
-  const ancora = diTocco() ? 'Tocca il terminale o «Ricomincia» per giocare ancora.'
+  const ancora = versioneNuova ? diVersioneNuova : diTocco() ? 'Tocca il terminale o «Ricomincia» per giocare ancora.'
     : 'Premi un tasto o «Ricomincia» per giocare ancora.';
   diStato(`${fini[stato] ?? 'Il gioco si è fermato per un errore.'} ${ancora}`, `stato d'uscita ${stato}`);
   document.body.dataset.stato = String(stato);
@@ -229,7 +282,9 @@ for (const collegamento of document.querySelectorAll('a[download]')) {
   });
 }
 
-collegaLaPagina({ parole: () => dizionario, allAvvio, allaFine, estratta: () => diStato('In gioco.'), tastoAtteso });
+collegaLaPagina({
+  parole: () => dizionario, allAvvio, allaFine, estratta: () => diStato('In gioco.'), tastoAtteso, ricarica,
+});
 // Al DOMContentLoaded il primo programma parte con le parole che valgono allora (anche quelle
 // scelte durante il caricamento); il terminale si apre quando il programma aspetta per la prima
 // volta (o e' finito, o non e' partito), con tutto quello che ha scritto fin li'.

@@ -2,9 +2,10 @@
 // che la pagina carica prima di questo), avviato da capo a ogni "Ricomincia" come un processo
 // nuovo, e il ponte fra lui e la pagina: le righe della disciplina di linea gli arrivano come
 // standard input, quello che scrive va al terminale, "Premere un tasto" aspetta un tasto.
-// Usa la disciplina di linea (disciplina.mjs), il blocco della coda dell'uscita (uscita.mjs)
-// e il terminale (terminale.mjs); quello che si vede fuori dal terminale lo fa la pagina, con
+// Usa le parti della pagina (caricamento.mjs), la disciplina di linea (disciplina.mjs), il blocco
+// della coda dell'uscita (uscita.mjs) e il terminale (terminale.mjs); quello che si vede fuori dal terminale lo fa la pagina, con
 // le funzioni date a collegaLaPagina.
+import { flussoDellaParte } from './caricamento.mjs';
 import { disciplinaDiLinea, rigaNuova } from './disciplina.mjs';
 import { blocco } from './uscita.mjs';
 import { butta, mostra, terminale } from './terminale.mjs';
@@ -20,38 +21,16 @@ const modiIniziali = '\x18\x1b]8;;\x1b\\\x1b[?1047l\x1b[!p\x1b[0m\x1b(B\x1b)B\x0
   '\x1b[?5l\x1b[?2004l\x1b[?9l\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1004l\x1b[?1005l' +
   '\x1b[?1006l\x1b[?1015l';
 
-// Restituisce i byte scritti in base64 dentro un elemento della pagina.
-function incorporati(id) {
-  const base64 = document.getElementById(id).textContent.trim();
-  if (Uint8Array.fromBase64) {
-    return Uint8Array.fromBase64(base64);
-  }
-  const testo = atob(base64);
-  const byte = new Uint8Array(testo.length);
-  for (let i = 0; i < testo.length; i++) {
-    byte[i] = testo.charCodeAt(i);
-  }
-  return byte;
-}
+// Restituisce il flusso dei byte decompressi di una parte compressa con gzip, dal
+// decompressore del browser.
+const decompresso = (id) => flussoDellaParte(id).pipeThrough(new DecompressionStream('gzip'));
 
-// Restituisce il flusso dei byte decompressi di un gzip, dal decompressore del browser. I byte
-// entrano nel flusso cosi' come sono: un Blob li passerebbe prima al processo del browser e
-// ritorno, e costerebbe il doppio.
-function decompresso(byte) {
-  return new ReadableStream({
-    start(flusso) {
-      flusso.enqueue(byte);
-      flusso.close();
-    },
-  }).pipeThrough(new DecompressionStream('gzip'));
-}
-
-// Le parole distribuite con il gioco, compresse dentro la pagina.
-export const distribuite = () => new Response(decompresso(incorporati('vocabolario'))).arrayBuffer()
+// Le parole distribuite con il gioco, compresse dentro la pagina o nel loro file del sito.
+export const distribuite = () => new Response(decompresso('vocabolario')).arrayBuffer()
   .then((byte) => new Uint8Array(byte));
 
 const moduloCompilato = WebAssembly.compileStreaming(new Response(
-  decompresso(incorporati('modulo-wasm')), { headers: { 'Content-Type': 'application/wasm' } }));
+  decompresso('modulo-wasm'), { headers: { 'Content-Type': 'application/wasm' } }));
 
 // I byte delle parole venuti da un file del giocatore: il gioco li estrae tutti, uno per
 // partita, con la stessa probabilita' (quelle del gioco da 1 a 60448, come nel terminale).
@@ -65,7 +44,9 @@ let daEstrarre = false;
 
 // Quello che fa la pagina (collegaLaPagina): `parole()` la promessa delle parole che valgono
 // adesso, `allAvvio()` e `allaFine(stato)` quando un programma parte e finisce, `estratta()`
-// quando il programma ha estratto dalle parole nuove, `tastoAtteso()` quando aspetta un tasto.
+// quando il programma ha estratto dalle parole nuove, `tastoAtteso()` quando aspetta un tasto,
+// `ricarica()` prima di ricominciare: vero se invece carica la pagina di nuovo (una versione
+// nuova del sito e' pronta).
 let pagina = null;
 
 // Collega il programma alla pagina e prepara il primo: il suo modulo si prepara mentre il
@@ -241,9 +222,9 @@ export function avviaIlPrimo() {
   return Promise.race([fine, fermato]);
 }
 
-// Fa ricominciare il programma, se e' finito.
+// Fa ricominciare il programma, se e' finito (o carica la versione nuova del sito).
 export function ricomincia() {
-  if (esecuzione === null) {
+  if (esecuzione === null && !pagina.ricarica()) {
     avvia();
   }
 }
@@ -309,7 +290,9 @@ function iniziaRiga(riga) {
 // Un tocco sul terminale: a programma finito lo fa ricominciare, a "Premere un tasto" e' il
 // tasto; durante la partita non e' niente (porta solo il fuoco al terminale).
 export function tocco() {
-  if (esecuzione === null || esecuzione.tasto) {
+  if (esecuzione === null) {
+    ricomincia();
+  } else if (esecuzione.tasto) {
     tasti('');
   }
 }
@@ -319,7 +302,7 @@ export function tocco() {
 export function tasti(dati) {
   const e = esecuzione;
   if (e === null) {
-    avvia();
+    ricomincia();
   } else if (e.tasto) {
     const premuto = e.tasto;
     e.tasto = null;

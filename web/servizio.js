@@ -1,19 +1,24 @@
 // Il lavoratore del servizio del sito: all'installazione conserva i file per giocare (la
-// pagina, il manifesto, le icone) in una cache che ha il nome del loro contenuto, e da allora
-// li serve da li', anche senza rete. La pagina e' una sola, per i due indirizzi che la danno
-// (la cartella e index.html), e alla prima visita non si scarica due volte: la si chiede con
-// l'indirizzo con cui il visitatore l'ha appena avuta, e il browser risponde con la sua copia
-// se non e' cambiata. L'archivio dei sorgenti resta alla rete. Un sito ricostruito ha un
+// pagina, le sue parti, il manifesto, le icone) in una cache che ha il nome del loro contenuto,
+// e da allora li serve da li', anche senza rete. Ogni file si conserva con la sua impronta: uno
+// che una costruzione di prima di questo sito ha gia' conservato con la stessa impronta si
+// copia dalla sua cache, senza rete; cosi' chi torna dopo una costruzione nuova scarica solo le
+// parti cambiate e la pagina. Alla prima visita niente si scarica due volte: le parti, che
+// hanno il nome del loro contenuto, vengono dalla copia del browser; la pagina la si chiede
+// con l'indirizzo con cui il visitatore l'ha appena avuta, e il browser risponde con la sua
+// copia se non e' cambiata. L'archivio dei sorgenti resta alla rete. Un sito ricostruito ha un
 // lavoratore diverso: il browser lo installa alla visita seguente, e il nuovo prende subito il
-// posto del vecchio (senza aspettare che si chiudano le schede) e cancella le cache delle
-// costruzioni di prima di questo sito. Un'altra copia del sito in un'altra cartella dello
-// stesso host ha un lavoratore e cache sue, che restano.
+// posto del vecchio (la pagina aperta lo sa e carica la versione nuova al prossimo avvio) e
+// cancella le cache delle costruzioni di prima di questo sito. Un'altra copia del sito in
+// un'altra cartella dello stesso host ha un lavoratore e cache sue, che restano.
 'use strict';
 const sito = self.registration.scope;
 // La costruzione, dal contenuto di tutti i file; il nome della cache dice lei e il sito.
 const costruzione = {{COSTRUZIONE}};
 const nomeCache = `${costruzione} ${sito}`;
+// I file per giocare con le loro impronte, e quelli che hanno gia' nel nome il loro contenuto.
 const fileDelSito = {{FILE_DEL_SITO}};
+const parti = new Set({{PARTI}});
 const pagina = new URL('index.html', sito).href;
 
 // Restituisce `indirizzo` senza ricerca ne' frammento.
@@ -24,10 +29,16 @@ function senzaRicerca(indirizzo) {
   return url.href;
 }
 
-// Restituisce l'indirizzo di `richiesta` nella cache: la cartella del sito vale la sua pagina.
+// Restituisce la chiave nella cache del file `nome` del sito: il suo indirizzo con la sua
+// impronta.
+const chiaveDi = (nome) => `${new URL(nome, sito).href}?impronta=${fileDelSito[nome]}`;
+
+// Restituisce la chiave nella cache di `richiesta`, o null se non e' un file per giocare. La
+// cartella del sito vale la sua pagina.
 function chiave(richiesta) {
   const url = senzaRicerca(richiesta.url);
-  return url === sito ? pagina : url;
+  const nome = (url === sito ? pagina : url).slice(sito.length);
+  return url.startsWith(sito) && Object.hasOwn(fileDelSito, nome) ? chiaveDi(nome) : null;
 }
 
 // Vero se la cache `nome` e' di una costruzione di prima di questo sito. Quelle di prima che il
@@ -43,19 +54,45 @@ async function vecchiaDiQuestoSito(nome) {
   return richieste.some((r) => new URL('.', r.url).href === sito);
 }
 
-// Conserva i file per giocare. 'no-cache': il browser chiede al sito se la sua copia vale
-// ancora (un file cambiato arriva nuovo, uno uguale costa solo la domanda).
+// Restituisce la risposta conservata con la chiave `c` in una delle `vecchie` cache, o null.
+async function giaConservato(vecchie, c) {
+  for (const nome of vecchie) {
+    const risposta = await (await caches.open(nome)).match(c);
+    if (risposta) {
+      return risposta;
+    }
+  }
+  return null;
+}
+
+// Conserva i file per giocare: quelli con la stessa impronta dalle cache di prima, le parti
+// dalla copia del browser se c'e' ('force-cache': il loro contenuto e' nel nome), il resto
+// con 'no-cache' (il browser chiede al sito se la sua copia vale ancora: un file cambiato
+// arriva nuovo, uno uguale costa solo la domanda).
 async function conserva() {
   const finestre = await self.clients.matchAll({ type: 'window', includeUncontrolled: true });
   const aperta = finestre.map((f) => senzaRicerca(f.url)).find((u) => u === sito || u === pagina) ?? sito;
+  const vecchie = [];
+  for (const nome of await caches.keys()) {
+    if (await vecchiaDiQuestoSito(nome)) {
+      vecchie.push(nome);
+    }
+  }
   const cache = await caches.open(nomeCache);
-  await Promise.all(fileDelSito.map(async (file) => {
+  await Promise.all(Object.keys(fileDelSito).map(async (file) => {
+    const c = chiaveDi(file);
+    const copia = await giaConservato(vecchie, c);
+    if (copia) {
+      await cache.put(c, copia);
+      return;
+    }
     const url = new URL(file, sito).href;
-    const risposta = await fetch(new Request(url === pagina ? aperta : url, { cache: 'no-cache' }));
+    const risposta = await fetch(new Request(url === pagina ? aperta : url,
+      { cache: parti.has(file) ? 'force-cache' : 'no-cache' }));
     if (!risposta.ok) {
       throw new Error(`${url}: ${risposta.status}`);
     }
-    await cache.put(url, risposta);
+    await cache.put(c, risposta);
   }));
 }
 
@@ -75,7 +112,7 @@ self.addEventListener('fetch', (evento) => {
   if (evento.request.method !== 'GET') {
     return;
   }
-  evento.respondWith(caches.open(nomeCache)
-    .then((cache) => cache.match(chiave(evento.request)))
+  const c = chiave(evento.request);
+  evento.respondWith((c === null ? Promise.resolve(undefined) : caches.open(nomeCache).then((cache) => cache.match(c)))
     .then((risposta) => risposta ?? fetch(evento.request)));
 });

@@ -31,7 +31,9 @@ const pagina = join(cartellaWeb, suSito ? join('sito', 'index.html') : 'impiccat
 const indirizzo = servitore?.indirizzo ?? pathToFileURL(pagina).href;
 // Un indirizzo data: non e' una richiesta di rete (l'icona dentro la pagina).
 const permessa = (url) => url.startsWith('data:') || (servitore ? url.startsWith(indirizzo) : url === indirizzo);
-const dimensioneMassima = 1200 * 1000;
+// Il file unico porta tutto dentro di se'; la pagina del sito e' piccola, le sue parti stanno
+// in file a se'.
+const dimensioneMassima = suSito ? 100 * 1000 : 1200 * 1000;
 // Un secondo qualsiasi, uguale per il gioco nativo e per la pagina.
 const secondo = 1765800000;
 const tastiera = { width: 1000, height: 760 };
@@ -1729,9 +1731,10 @@ const prove = {
     const testo = readFileSync(pagina, 'utf8');
     const [manifesti, archivio] = await p.evaluate(() => [document.querySelectorAll('link[rel=manifest]').length,
       document.getElementById('sorgenti').getAttribute('href')]);
-    if (manifesti !== (suSito ? 1 : 0) || testo.includes('serviceWorker') !== suSito ||
+    const registra = testo.includes('serviceWorker.register');
+    if (manifesti !== (suSito ? 1 : 0) || registra !== suSito ||
         !/^[\w.-]+\.tar\.gz$/.test(archivio) || !statSync(join(dirname(pagina), archivio)).isFile()) {
-      throw new Error(`${manifesti} manifesti, lavoratore del servizio ${testo.includes('serviceWorker')}, ` +
+      throw new Error(`${manifesti} manifesti, lavoratore del servizio ${registra}, ` +
         `archivio dei sorgenti ${archivio}`);
     }
     // Il terminale ha il fuoco appena aperta la pagina, almeno 80 colonne in una finestra larga
@@ -1742,15 +1745,25 @@ const prove = {
     if (!fuoco.includes('xterm-helper-textarea') || colonne < 80 || storico < 10000) {
       throw new Error(`fuoco su "${fuoco}", ${colonne} colonne, storico di ${storico} righe`);
     }
-    // La CSP ha proprio queste direttive, con questi valori: gli script solo per impronta (piu'
-    // il modulo WebAssembly), niente <base> ne' form, le immagini del file unico dentro di lui,
-    // quelle del sito, il lavoratore e il manifesto dal sito stesso.
+    // Il file unico ha tutto dentro di se': niente parti da scaricare, nessuna barra. Il sito,
+    // caricato, nemmeno.
+    const [parti, barra] = await p.evaluate(() => [document.getElementById('parti') !== null,
+      document.getElementById('avanzamento').hidden]);
+    if (parti !== suSito || !barra) {
+      throw new Error(`parti fuori dalla pagina: ${parti}; barra del caricamento nascosta: ${barra}`);
+    }
+    // La CSP ha proprio queste direttive, con questi valori: gli script del file unico solo per
+    // impronta, quelli del sito dal sito (e per impronta quello che registra il lavoratore), piu'
+    // il modulo WebAssembly; niente <base> ne' form; le immagini del file unico dentro di lui;
+    // le parti, le immagini, il lavoratore e il manifesto del sito dal sito stesso.
     const direttive = Object.fromEntries(csp.split(';').map((d) => d.trim().split(/\s+/))
       .map(([nome, ...valori]) => [nome, valori.join(' ')]));
     const attese = {
-      'default-src': "'none'", 'script-src': /^('sha256-[A-Za-z0-9+/]+=*' )+'wasm-unsafe-eval'$/,
-      'style-src': "'unsafe-inline'", 'base-uri': "'none'", 'form-action': "'none'",
-      ...(suSito ? { 'img-src': "'self'", 'worker-src': "'self'", 'manifest-src': "'self'" } : { 'img-src': 'data:' }),
+      'default-src': "'none'", 'style-src': "'unsafe-inline'", 'base-uri': "'none'", 'form-action': "'none'",
+      ...(suSito ? {
+        'script-src': /^'self' 'sha256-[A-Za-z0-9+/]+=*' 'wasm-unsafe-eval'$/, 'connect-src': "'self'",
+        'img-src': "'self'", 'worker-src': "'self'", 'manifest-src': "'self'",
+      } : { 'script-src': /^('sha256-[A-Za-z0-9+/]+=*' ){4}'wasm-unsafe-eval'$/, 'img-src': 'data:' }),
     };
     const diverse = Object.keys({ ...attese, ...direttive }).filter((nome) => (attese[nome] instanceof RegExp
       ? !attese[nome].test(direttive[nome] ?? '') : attese[nome] !== direttive[nome]));

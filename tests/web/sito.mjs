@@ -7,7 +7,7 @@
 // Uso: node sito.mjs SORGENTI CARTELLA_WEB [PROVA...]
 import { spawnSync } from 'node:child_process';
 import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync,
-  symlinkSync, writeFileSync } from 'node:fs';
+  symlinkSync, utimesSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, relative, resolve } from 'node:path';
 import puppeteer from 'puppeteer-core';
@@ -120,6 +120,18 @@ function ricostruito(cambia) {
     throw new Error(`crea_pagina.mjs: ${esito.stderr}`);
   }
   return { sito: join(cartella, 'uscita', 'sito'), butta: () => rmSync(cartella, { recursive: true, force: true }) };
+}
+
+// Mette al posto del sito servito a `p` quello in `cartella`, come una costruzione nuova: i file
+// con una data piu' tarda di almeno due secondi (il sito risponde "non cambiato" a chi ha una
+// copia dello stesso secondo).
+function sostituisciIlSito(p, cartella) {
+  rmSync(p.servitore.radice, { recursive: true });
+  cpSync(cartella, p.servitore.radice, { recursive: true });
+  const dopo = Date.now() / 1000 + 2;
+  for (const file of readdirSync(p.servitore.radice)) {
+    utimesSync(join(p.servitore.radice, file), dopo, dopo);
+  }
 }
 
 // Il nome della costruzione di un sito, scritto nel suo lavoratore.
@@ -269,8 +281,7 @@ const prove = {
       if (vecchia === nuova || await costruzione() !== '') {
         throw new Error(`la cache non ha cambiato nome (${vecchia}), o la pagina e' gia' nuova`);
       }
-      rmSync(p.servitore.radice, { recursive: true });
-      cpSync(nuovo.sito, p.servitore.radice, { recursive: true });
+      sostituisciIlSito(p, nuovo.sito);
       let visto = '';
       for (let volta = 1; volta <= 2 && visto !== 'nuova'; volta++) {
         await p.reload({ waitUntil: 'load' });
@@ -289,6 +300,98 @@ const prove = {
       await aspettaSulloSchermo(p, (t) => richieste(t) >= 1, 'la richiesta della pagina nuova');
     } finally {
       nuovo.butta();
+    }
+  },
+
+  // Una costruzione nuova che cambia una parte sola (lo script della pagina): chi torna scarica
+  // quella parte, la pagina e il lavoratore, nient'altro (i byte contati al servitore); la
+  // pagina aperta dice che una versione nuova e' pronta e la carica con «Ricomincia».
+  async aggiornamentoPerParti() {
+    const nuovo = ricostruito((web) => writeFileSync(join(web, 'pagina.mjs'),
+      `${readFileSync(join(web, 'pagina.mjs'), 'utf8')}window.costruzioneDellaPagina = 'nuova';\n`));
+    try {
+      const vecchi = new Set(readdirSync(sito));
+      const cambiati = readdirSync(nuovo.sito).filter((f) => !vecchi.has(f) ||
+        !readFileSync(join(sito, f)).equals(readFileSync(join(nuovo.sito, f))));
+      const attesi = ['index.html', 'servizio.js', ...cambiati.filter((f) => /^pagina\.[0-9a-f]+\.js$/.test(f))];
+      if (cambiati.sort().join() !== [...attesi].sort().join()) {
+        throw new Error(`la costruzione nuova cambia ${cambiati}, non solo la pagina, il lavoratore e lo script della pagina`);
+      }
+      const p = await apri();
+      await aspettaIlLavoratore(p);
+      await aspettaSulloSchermo(p, (t) => richieste(t) === 1, 'la prima richiesta');
+      const gia = p.servitore.risposte().length;
+      sostituisciIlSito(p, nuovo.sito);
+      const nuova = `${costruzioneDi(nuovo.sito)} ${p.servitore.indirizzo}`;
+      await p.reload({ waitUntil: 'load' });
+      await p.waitForFunction((n) => caches.keys().then((k) => k.join() === n), { timeout: 15000 }, nuova);
+      const dopo = p.servitore.risposte().slice(gia).filter((r) => r.stato === 200);
+      const nome = (r) => decodeURIComponent(r.percorso.split('?')[0].split('/').pop()) || 'index.html';
+      const byte = dopo.reduce((somma, r) => somma + statSync(join(nuovo.sito, nome(r))).size, 0);
+      const dovuti = attesi.reduce((somma, f) => somma + statSync(join(nuovo.sito, f)).size, 0);
+      if (dopo.some((r) => !attesi.includes(nome(r))) || byte > dovuti) {
+        throw new Error(`dopo la costruzione nuova il servitore ha mandato ${byte} byte (dovuti ${dovuti}):\n` +
+          dopo.map((r) => `${r.stato} ${r.percorso}`).join('\n'));
+      }
+      // La pagina ricaricata e' ancora la vecchia (l'ha data il lavoratore di prima); il nuovo,
+      // installato, prende il suo posto, e la pagina lo dice.
+      await p.waitForFunction(() => document.getElementById('stato').textContent.includes('nuova versione'), { timeout: 15000 });
+      if (await p.evaluate(() => window.costruzioneDellaPagina) !== undefined) {
+        throw new Error('la pagina e\' gia\' la nuova prima di «Ricomincia»');
+      }
+      await p.keyboard.down('Control');
+      await p.keyboard.press('c');
+      await p.keyboard.up('Control');
+      await p.waitForFunction(() => document.body.dataset.stato !== undefined);
+      const detto = await p.$eval('#stato', (e) => e.textContent);
+      if (!detto.includes('È pronta una nuova versione del gioco: la carica «Ricomincia».')) {
+        throw new Error(`a programma finito la riga dice "${detto}"`);
+      }
+      await Promise.all([p.waitForNavigation({ waitUntil: 'load' }), p.click('#ricomincia')]);
+      await aspettaSulloSchermo(p, (t) => richieste(t) === 1, 'la prima richiesta della versione nuova');
+      if (await p.evaluate(() => window.costruzioneDellaPagina) !== 'nuova') {
+        throw new Error('«Ricomincia» non ha caricato la versione nuova');
+      }
+    } finally {
+      nuovo.butta();
+    }
+  },
+
+  // La prima visita su una rete lenta (2 Mbit/s): la barra e la riga sotto il terminale dicono
+  // quanto e' arrivato, in percentuale, sempre di piu'; alla fine la barra sparisce e la riga
+  // dice che si gioca.
+  async avanzamento() {
+    const servitore = await servi(sito);
+    const p = await browser.newPage();
+    aperte.push(Object.assign(p, { servitore, problemi: async () => [] }));
+    const cdp = await p.createCDPSession();
+    await cdp.send('Network.enable');
+    await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 50,
+      downloadThroughput: 2e6 / 8, uploadThroughput: 2e6 / 8 });
+    await p.evaluateOnNewDocument(() => {
+      window.vistiDellaPagina = [];
+      const guarda = () => {
+        const barra = document.getElementById('avanzamento');
+        const stato = document.getElementById('stato');
+        if (barra && stato) {
+          const visto = `${barra.hidden ? '-' : barra.value}|${barra.getAttribute('aria-valuetext') ?? ''}|${stato.textContent}`;
+          if (window.vistiDellaPagina[window.vistiDellaPagina.length - 1] !== visto) {
+            window.vistiDellaPagina.push(visto);
+          }
+        }
+      };
+      new MutationObserver(guarda).observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+    });
+    await p.goto(servitore.indirizzo, { waitUntil: 'load' });
+    await aspettaSulloSchermo(p, (t) => richieste(t) === 1, 'la prima richiesta');
+    const visti = await p.evaluate(() => window.vistiDellaPagina);
+    const percentuali = visti.filter((v) => !v.startsWith('-')).map((v) => v.split('|'));
+    const crescono = percentuali.every(([n], i) => i === 0 || Number(n) >= Number(percentuali[i - 1][0]));
+    const detti = new Set(percentuali.map(([, , stato]) => stato));
+    const ultimo = visti[visti.length - 1].split('|');
+    if (percentuali.length < 5 || !crescono || detti.size < 3 || ![...detti].every((d) => /^Caricamento… \d0?%$/.test(d)) ||
+        !percentuali.every(([n, testo]) => testo === `${n}%`) || ultimo[0] !== '-' || !ultimo[2].startsWith('In gioco')) {
+      throw new Error(`la barra e la riga durante il caricamento:\n${visti.join('\n')}`);
     }
   },
 
