@@ -5,7 +5,7 @@
 // Usa le parti della pagina (caricamento.mjs), la disciplina di linea (disciplina.mjs), il blocco
 // della coda dell'uscita (uscita.mjs) e il terminale (terminale.mjs); quello che si vede fuori dal terminale lo fa la pagina, con
 // le funzioni date a collegaLaPagina.
-import { flussoDellaParte } from './caricamento.mjs';
+import { parteDecompressa } from './caricamento.mjs';
 import { disciplinaDiLinea, rigaNuova } from './disciplina.mjs';
 import { blocco } from './uscita.mjs';
 import { butta, mostra, terminale } from './terminale.mjs';
@@ -21,16 +21,12 @@ const modiIniziali = '\x18\x1b]8;;\x1b\\\x1b[?1047l\x1b[!p\x1b[0m\x1b(B\x1b)B\x0
   '\x1b[?5l\x1b[?2004l\x1b[?9l\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1004l\x1b[?1005l' +
   '\x1b[?1006l\x1b[?1015l';
 
-// Restituisce il flusso dei byte decompressi di una parte compressa con gzip, dal
-// decompressore del browser.
-const decompresso = (id) => flussoDellaParte(id).pipeThrough(new DecompressionStream('gzip'));
-
 // Le parole distribuite con il gioco, compresse dentro la pagina o nel loro file del sito.
-export const distribuite = () => new Response(decompresso('vocabolario')).arrayBuffer()
+export const distribuite = () => new Response(parteDecompressa('vocabolario')).arrayBuffer()
   .then((byte) => new Uint8Array(byte));
 
 const moduloCompilato = WebAssembly.compileStreaming(new Response(
-  decompresso('modulo-wasm'), { headers: { 'Content-Type': 'application/wasm' } }));
+  parteDecompressa('modulo-wasm'), { headers: { 'Content-Type': 'application/wasm' } }));
 
 // I byte delle parole venuti da un file del giocatore: il gioco li estrae tutti, uno per
 // partita, con la stessa probabilita' (quelle del gioco da 1 a 60448, come nel terminale).

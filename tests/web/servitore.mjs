@@ -8,15 +8,27 @@ import { join } from 'node:path';
 
 export const sottocartella = 'gioco';
 
+// Il servitore di http.server che manda i file .gz con "Content-Encoding: gzip", come certi siti
+// configurati cosi': il browser li decomprime da se'.
+const conCodifica = `import http.server, sys
+class Servitore(http.server.SimpleHTTPRequestHandler):
+    def end_headers(self):
+        if self.path.split("?")[0].endswith(".gz"):
+            self.send_header("Content-Encoding", "gzip")
+        super().end_headers()
+http.server.test(Servitore, http.server.ThreadingHTTPServer, port=0, bind="127.0.0.1")`;
+
 // Serve una copia di `cartella`; restituisce { indirizzo, radice, richieste, ferma }.
 // `radice` e' la copia servita (si puo' cambiare mentre il servitore gira); `richieste()` i
-// percorsi chiesti finora, come li scrive il servitore.
-export async function servi(cartella) {
+// percorsi chiesti finora, come li scrive il servitore. Con `codificaGzip` i file .gz arrivano
+// con "Content-Encoding: gzip".
+export async function servi(cartella, { codificaGzip = false } = {}) {
   const cima = mkdtempSync(join(tmpdir(), 'impiccato-sito-'));
   const radice = join(cima, sottocartella);
   cpSync(cartella, radice, { recursive: true });
-  const processo = spawn('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '--directory', cima, '0'],
-    { stdio: ['ignore', 'pipe', 'pipe'] });
+  const processo = spawn('python3', codificaGzip ? ['-u', '-c', conCodifica]
+    : ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '--directory', cima, '0'],
+  { stdio: ['ignore', 'pipe', 'pipe'], cwd: cima });
   const richieste = [];
   const risposte = [];
   let resto = '';

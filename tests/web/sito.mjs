@@ -30,8 +30,8 @@ const attesa = (ms) => new Promise((r) => setTimeout(r, ms));
 let aperte = [];
 
 // Serve il sito e ne apre la pagina; raccoglie i problemi della pagina e del servitore.
-async function apri(cartella = sito, pagina = '') {
-  const servitore = await servi(cartella);
+async function apri(cartella = sito, pagina = '', { codificaGzip = false } = {}) {
+  const servitore = await servi(cartella, { codificaGzip });
   const p = await browser.newPage();
   const problemi = [];
   p.on('request', (r) => {
@@ -393,6 +393,24 @@ const prove = {
         !percentuali.every(([n, testo]) => testo === `${n}%`) || ultimo[0] !== '-' || !ultimo[2].startsWith('In gioco')) {
       throw new Error(`la barra e la riga durante il caricamento:\n${visti.join('\n')}`);
     }
+  },
+
+  // Un sito che manda le parti .gz con "Content-Encoding: gzip" (il browser le decomprime da
+  // se'): il modulo e le parole arrivano lo stesso, si gioca, anche senza rete.
+  async conCodificaGzip() {
+    const p = await apri(sito, '', { codificaGzip: true });
+    const codifica = await p.evaluate(async () => (await fetch(document.getElementById('vocabolario').dataset.file,
+      { cache: 'no-store' })).headers.get('content-encoding'));
+    if (codifica !== 'gzip') {
+      throw new Error(`il servitore di prova manda le parole con Content-Encoding ${codifica}`);
+    }
+    await aspettaSulloSchermo(p, (t) => richieste(t) === 1, 'la prima richiesta');
+    await aspettaIlLavoratore(p);
+    await riapertaSenzaRete(p);
+    await p.keyboard.type('e');
+    await p.keyboard.press('Enter');
+    await aspettaSulloSchermo(p, (t) => richieste(t) === 2, 'il turno giocato');
+    await p.setOfflineMode(false);
   },
 
   // Due copie del sito in due cartelle dello stesso host, di due costruzioni: ognuna ha la sua
