@@ -253,6 +253,10 @@ TEST_F(Terminale, ITastiPremutiPrimaDellaRichiestaSonoScartati)
 {
     apri_terminale();
     scrivi("x");
+    // Il terminale passa i tasti alla sua disciplina di linea per conto suo, anche piu' tardi:
+    // solo la sua eco dice che il tasto e' gia' arrivato, prima che il gioco parta (su una
+    // macchina carica poteva arrivare dopo la richiesta, e valere come il tasto).
+    ASSERT_TRUE(aspetta("x"));
     avvia();
     ASSERT_TRUE(aspetta("Premere un tasto per continuare . . . "));
     ASSERT_TRUE(aspetta_modo_grezzo(schiavo));
