@@ -22,54 +22,11 @@ function incorporati(elemento) {
   return byte;
 }
 
-// Restituisce il flusso dei byte della parte `id` compressa con gzip, decompressi: dentro la
-// pagina, o scaricati dal file del sito che l'elemento nomina, contati man mano che arrivano.
+// Restituisce il flusso dei byte decompressi della parte `id`, compressa con gzip: dentro la
+// pagina, o scaricata dal file del sito che l'elemento nomina, con i byte contati man mano che
+// arrivano. I byte della pagina entrano nel flusso cosi' come sono: un Blob li passerebbe prima
+// al processo del browser e ritorno, e costerebbe il doppio.
 export function parteDecompressa(id) {
-  const compressa = flussoDellaParte(id);
-  if (!document.getElementById(id).dataset.file) {
-    return compressa.pipeThrough(new DecompressionStream('gzip'));
-  }
-  // Un sito che manda i file .gz con "Content-Encoding: gzip" li fa decomprimere gia' al
-  // browser: allora i byte arrivano senza l'intestazione di gzip (1f 8b), e passano cosi'.
-  const lettore = compressa.getReader();
-  let uscita = null;
-  return new ReadableStream({
-    async start() {
-      const primo = await lettore.read();
-      const resto = new ReadableStream({
-        start(flusso) {
-          if (!primo.done) {
-            flusso.enqueue(primo.value);
-          }
-        },
-        async pull(flusso) {
-          const { value, done } = await lettore.read();
-          if (done) {
-            flusso.close();
-          } else {
-            flusso.enqueue(value);
-          }
-        },
-      });
-      const gzip = !primo.done && primo.value[0] === 0x1f && primo.value[1] === 0x8b;
-      uscita = (gzip ? resto.pipeThrough(new DecompressionStream('gzip')) : resto).getReader();
-    },
-    async pull(flusso) {
-      const { value, done } = await uscita.read();
-      if (done) {
-        flusso.close();
-      } else {
-        flusso.enqueue(value);
-      }
-    },
-  });
-}
-
-// Restituisce il flusso dei byte (compressi) della parte `id`: dentro la pagina, o scaricati
-// dal file del sito che l'elemento nomina, contati man mano che arrivano. I byte della pagina
-// entrano nel flusso cosi' come sono: un Blob li passerebbe prima al processo del browser e
-// ritorno, e costerebbe il doppio.
-function flussoDellaParte(id) {
   const elemento = document.getElementById(id);
   const file = elemento.dataset.file;
   if (!file) {
@@ -79,10 +36,10 @@ function flussoDellaParte(id) {
         flusso.enqueue(byte);
         flusso.close();
       },
-    });
+    }).pipeThrough(new DecompressionStream('gzip'));
   }
   let contati = 0;
-  const { readable, writable } = new TransformStream({
+  const conta = new TransformStream({
     transform(pezzo, flusso) {
       contati += pezzo.length;
       arrivati.set(file, contati);
@@ -90,11 +47,16 @@ function flussoDellaParte(id) {
       flusso.enqueue(pezzo);
     },
   });
+  const { readable, writable } = new TransformStream();
   fetch(file).then((risposta) => {
     if (!risposta.ok) {
       throw new Error(`${file}: ${risposta.status}`);
     }
-    return risposta.body.pipeTo(writable);
+    const arrivato = risposta.body.pipeThrough(conta);
+    // Un sito che manda i file .gz con "Content-Encoding: gzip" li fa decomprimere gia' al
+    // browser.
+    const decompresso = /gzip/i.test(risposta.headers.get('Content-Encoding') ?? '');
+    return (decompresso ? arrivato : arrivato.pipeThrough(new DecompressionStream('gzip'))).pipeTo(writable);
   }).catch((errore) => writable.abort(errore).catch(() => {}));
   return readable;
 }

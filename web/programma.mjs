@@ -2,9 +2,9 @@
 // che la pagina carica prima di questo), avviato da capo a ogni "Ricomincia" come un processo
 // nuovo, e il ponte fra lui e la pagina: le righe della disciplina di linea gli arrivano come
 // standard input, quello che scrive va al terminale, "Premere un tasto" aspetta un tasto.
-// Usa le parti della pagina (caricamento.mjs), la disciplina di linea (disciplina.mjs), il blocco
-// della coda dell'uscita (uscita.mjs) e il terminale (terminale.mjs); quello che si vede fuori dal terminale lo fa la pagina, con
-// le funzioni date a collegaLaPagina.
+// Usa le parti della pagina (caricamento.mjs), la disciplina di linea (disciplina.mjs), il
+// blocco della coda dell'uscita (uscita.mjs) e il terminale (terminale.mjs); quello che si vede
+// fuori dal terminale lo fa la pagina, con le funzioni date a collegaLaPagina.
 import { parteDecompressa } from './caricamento.mjs';
 import { disciplinaDiLinea, rigaNuova } from './disciplina.mjs';
 import { blocco } from './uscita.mjs';
