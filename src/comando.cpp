@@ -15,12 +15,14 @@ enum class richiesta : unsigned char { gioco, aiuto, versione, sbagliata };
 // Scrive l'aiuto di --help.
 void scrivi_aiuto()
 {
-    std::cout << "Uso: impiccato [-d FILE]\n"
+    std::cout << "Uso: impiccato [-a] [-d FILE]\n"
                  "Il gioco dell'impiccato: indovinare la parola segreta un carattere alla volta,\n"
                  "prima dell'ottavo errore.\n"
                  "\n"
                  "  -d, --dizionario FILE  gioca con le parole di FILE: una parola per riga (o\n"
                  "                         separate da spazi), ognuna con la stessa probabilita'\n"
+                 "  -a, --accenti          con le parole di -d, una lettera non scopre le sue\n"
+                 "                         forme accentate, che vanno scritte con il loro accento\n"
                  "      --help             mostra questo aiuto ed esce\n"
                  "      --version          mostra la versione ed esce\n"
                  "\n"
@@ -38,9 +40,10 @@ void scrivi_errore(std::string_view problema, std::string_view argomento)
               << "\" (impiccato --help elenca le opzioni)\n";
 }
 
-// Legge gli argomenti; con -d mette il file in `dizionario`. Al primo argomento sbagliato lo
+// Legge gli argomenti; con -d mette il file in `dizionario`, con -a accende `accenti`. Al primo argomento sbagliato lo
 // dice e si ferma; --help e --version valgono appena si incontrano.
-richiesta leggi_argomenti(std::span<const char* const> argomenti, std::string& dizionario)
+richiesta leggi_argomenti(std::span<const char* const> argomenti, std::string& dizionario,
+                          bool& accenti)
 {
     constexpr std::string_view lunga = "--dizionario";
     for (std::size_t i = 0; i < argomenti.size(); ++i) {
@@ -51,6 +54,10 @@ richiesta leggi_argomenti(std::span<const char* const> argomenti, std::string& d
         }
         if (a == "--version") {
             return richiesta::versione;
+        }
+        if (a == "-a" || a == "--accenti") {
+            accenti = true;
+            continue;
         }
         if (a == "-d" || a == lunga) {
             if (i + 1 == argomenti.size()) {
@@ -83,7 +90,8 @@ richiesta leggi_argomenti(std::span<const char* const> argomenti, std::string& d
 int esegui_comando(std::span<const char* const> argomenti, orologio adesso)
 {
     std::string dizionario;
-    const richiesta letta = leggi_argomenti(argomenti, dizionario);
+    bool accenti = false;
+    const richiesta letta = leggi_argomenti(argomenti, dizionario, accenti);
     switch (letta) {
     case richiesta::gioco:
         break;
@@ -98,6 +106,7 @@ int esegui_comando(std::span<const char* const> argomenti, orologio adesso)
         return 2;
     }
     parole_del_giocatore = !dizionario.empty();
+    accenti_distinti = accenti;
     percorso = parole_del_giocatore ? dizionario : percorso_distribuito;
     return gioca(adesso);
 }

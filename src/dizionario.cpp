@@ -15,7 +15,16 @@
 const std::string percorso_distribuito = "./vocab_IT.diz";
 std::string percorso = percorso_distribuito;
 bool parole_del_giocatore = false;
+bool accenti_distinti = false;
 std::fstream file;
+
+regole regole_in_vigore()
+{
+    if (!parole_del_giocatore) {
+        return regole::classiche;
+    }
+    return accenti_distinti ? regole::accenti_distinti : regole::del_giocatore;
+}
 
 namespace {
 
@@ -111,6 +120,42 @@ std::size_t coda_non_bianca(std::string_view testo)
     }
     return testo.size() - p;
 }
+
+// Il testo di una lista del giocatore in UTF-8, qualunque cosa abbia salvato il suo editor:
+// UTF-8 con o senza BOM, UTF-16 con o senza BOM (il Blocco note, PowerShell 5).
+class lista_in_utf8 : public std::streambuf {
+public:
+    explicit lista_in_utf8(std::streambuf* sorgente) : sorgente_(sorgente) {}
+
+protected:
+    int_type underflow() override
+    {
+        testo_.clear();
+        while (testo_.empty() && !finita_) {
+            const std::streamsize letti =
+                sorgente_->sgetn(grezzi_.data(), static_cast<std::streamsize>(grezzi_.size()));
+            if (letti > 0) {
+                decodifica_pezzo(stato_, {grezzi_.data(), static_cast<std::size_t>(letti)},
+                                 testo_);
+            } else {
+                decodifica_fine(stato_, testo_);
+                finita_ = true;
+            }
+        }
+        if (testo_.empty()) {
+            return traits_type::eof();
+        }
+        setg(testo_.data(), testo_.data(), testo_.data() + testo_.size());
+        return traits_type::to_int_type(testo_[0]);
+    }
+
+private:
+    std::streambuf* sorgente_;
+    decodifica stato_;
+    std::array<char, dimensione_blocco> grezzi_{};
+    std::string testo_;
+    bool finita_ = false;
+};
 
 // Il buffer di `file`, grande come un blocco: ogni blocco e' una sola lettura dal sistema.
 std::array<char, dimensione_blocco> buffer_dizionario{};
@@ -228,7 +273,9 @@ lettura estrai_numero(std::mt19937& generatore, int& num_parola)
         return lettura::trovata;
     }
     std::size_t quante = 0;
-    const lettura esito = conta_parole(file, quante);
+    lista_in_utf8 testo(file.rdbuf());
+    std::istream lista(&testo);
+    const lettura esito = conta_parole(lista, quante);
     if (esito != lettura::trovata) {
         return esito;
     }
@@ -263,8 +310,14 @@ bool estrai_parola(std::string& parola, int& num_parola, std::time_t secondi)
     }
     std::string letta;
     lettura esito = estrai_numero(generatore, num_parola);
-    if (esito == lettura::trovata) {
-        esito = file.is_open() ? leggi_parola(file, num_parola, letta) : lettura::illeggibile;
+    if (esito == lettura::trovata && !file.is_open()) {
+        esito = lettura::illeggibile;
+    } else if (esito == lettura::trovata && parole_del_giocatore) {
+        lista_in_utf8 testo(file.rdbuf());
+        std::istream lista(&testo);
+        esito = leggi_parola(lista, num_parola, letta);
+    } else if (esito == lettura::trovata) {
+        esito = leggi_parola(file, num_parola, letta);
     }
     file.close();
     switch (esito) {

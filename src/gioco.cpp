@@ -8,6 +8,7 @@
 #include <iostream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "impiccato.h"
 #include "piattaforma.h"
@@ -25,18 +26,37 @@ enum class ingresso : std::uint8_t {
     guasto,  // un errore di lettura: cartella, descrittore chiuso, errore del dispositivo
 };
 
-// Legge il prossimo carattere non bianco. Una lettura interrotta da un segnale o che
-// bloccherebbe (ingresso lasciato non bloccante da un altro programma) non e' la fine:
-// si aspetta che arrivi qualcosa e si riprova.
-ingresso leggi_carattere(char& c)
+// Aspetta il prossimo byte dello standard input e lo restituisce senza prenderlo, o EOF alla
+// fine o a un guasto (che la lettura seguente ritrovera').
+std::istream::int_type guarda_il_prossimo()
+{
+    while (true) {
+        std::clearerr(stdin);
+        errno = 0;
+        const std::istream::int_type prossimo = std::cin.peek();
+        if (prossimo != std::istream::traits_type::eof() || std::cin.bad() ||
+            std::ferror(stdin) == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+            return prossimo;
+        }
+        std::cin.clear();
+        attendi_ingresso_pronto();
+    }
+}
+
+// Legge il prossimo carattere non bianco: un carattere UTF-8 intero (tutti i suoi byte, anche se
+// arrivano a pezzi) o un byte che non e' UTF-8. Una lettura interrotta da un segnale o che
+// bloccherebbe (ingresso lasciato non bloccante da un altro programma) non e' la fine: si
+// aspetta che arrivi qualcosa e si riprova.
+ingresso leggi_carattere(std::string& carattere)
 {
     std::cout.flush();
+    char c = 0;
     while (true) {
         // std::cin legge attraverso stdin: il suo indicatore d'errore dice se e' un guasto.
         std::clearerr(stdin);
         errno = 0;
         if (std::cin >> c) {
-            return ingresso::letto;
+            break;
         }
         // badbit: il buffer di std::cin (uno qualsiasi, non solo quello di stdin) si e' guastato.
         if (std::cin.bad()) {
@@ -51,6 +71,17 @@ ingresso leggi_carattere(char& c)
         std::cin.clear();
         attendi_ingresso_pronto();
     }
+    carattere.assign(1, c);
+    // Un byte che non continua il carattere resta per la prossima lettura.
+    while (incompleto(carattere)) {
+        const std::istream::int_type prossimo = guarda_il_prossimo();
+        if (prossimo == std::istream::traits_type::eof() ||
+            !prosegue(carattere, std::istream::traits_type::to_char_type(prossimo))) {
+            return ingresso::letto;
+        }
+        carattere.push_back(static_cast<char>(std::cin.get()));
+    }
+    return ingresso::letto;
 }
 
 void scrivi_lunghezza(int lunghezza)
@@ -68,7 +99,8 @@ void scrivi_banner(const char* testo)
 
 // Chiede un carattere finche' non ne arriva uno mai accettato in questa partita,
 // mostrando l'elenco a ogni "|"; si ferma prima se l'ingresso finisce o si guasta.
-ingresso chiedi_lettera(const std::string& lettere, std::size_t contatore, char& lettera_ins)
+ingresso chiedi_lettera(const std::vector<std::string>& lettere, std::size_t contatore,
+                        std::string& lettera_ins)
 {
     while (true) {
         std::cout << "Inserisci una lettera, inserisci |\n"
@@ -78,14 +110,17 @@ ingresso chiedi_lettera(const std::string& lettere, std::size_t contatore, char&
             return letta;
         }
         std::cout << std::endl;
-        if (lettera_ins == '|') {
-            std::cout << "Lettere gia' inserite: " << lettere.substr(0, contatore) << std::endl
-                      << std::endl;
+        if (lettera_ins == "|") {
+            std::cout << "Lettere gia' inserite: ";
+            for (std::size_t i = 0; i < contatore; ++i) {
+                std::cout << lettere[i];
+            }
+            std::cout << std::endl << std::endl;
             continue;
         }
         // Ogni posto uguale lo segnala: uno zero trova tutti i posti liberi.
         bool valore = false;
-        for (const char posto : lettere) {
+        for (const std::string& posto : lettere) {
             if (posto == lettera_ins) {
                 std::cout << "Lettera gia inserita" << std::endl;
                 valore = true;
@@ -101,29 +136,32 @@ ingresso chiedi_lettera(const std::string& lettere, std::size_t contatore, char&
 // si ferma prima se l'ingresso finisce o si guasta.
 ingresso gioca_partita(const std::string& parola)
 {
-    const int lunghezza = static_cast<int>(parola.size());
+    const regole r = regole_in_vigore();
+    const int lunghezza = static_cast<int>(lettere_da_trovare(parola, r));
+    int nessuna = 0;
     scrivi_lunghezza(lunghezza);
-    std::cout << std::string(parola.size(), '_') << std::endl;
+    stampa_lettere({}, parola, "", lunghezza, nessuna, r);
     disegna_omino(0);
 
-    std::string lettere(posti_iniziali, '\0');
+    const std::string libero(1, '\0');
+    std::vector<std::string> lettere(posti_iniziali, libero);
     std::size_t contatore = 0;
     int tentativi = 0;
     while (tentativi < errori_massimi) {
-        char lettera_ins = 0;
+        std::string lettera_ins;
         const ingresso letta = chiedi_lettera(lettere, contatore, lettera_ins);
         if (letta != ingresso::letto) {
             return letta;
         }
         // Parole con piu' di 19 caratteri diversi possono riempire tutti i posti.
         if (contatore == lettere.size()) {
-            lettere.push_back('\0');
+            lettere.push_back(libero);
         }
         lettere[contatore] = lettera_ins;
 
         int esatte = 0;
         scrivi_lunghezza(lunghezza);
-        if (!stampa_lettere(lettere, parola, lettera_ins, lunghezza, esatte)) {
+        if (!stampa_lettere(lettere, parola, lettera_ins, lunghezza, esatte, r)) {
             ++tentativi;
         }
         disegna_omino(tentativi);
@@ -156,7 +194,7 @@ int partite(orologio adesso)
         std::cout << numero_parola(generatore) << "  ";
     }
 
-    char s = 0;
+    std::string s;
     do {
         std::string parola;
         int num_parola = 0;
@@ -173,7 +211,7 @@ int partite(orologio adesso)
             return senza_ingresso(risposta);
         }
         std::cout << std::endl << std::endl;
-    } while (s == 's');
+    } while (s == "s");
     return 0;
 }
 

@@ -10,6 +10,8 @@
 #include <random>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // I numeri delle parole estratte vanno da 1 a questo valore.
 constexpr int parole_estraibili = 60448;
@@ -26,6 +28,8 @@ extern std::string percorso;
 // Vero se le parole di `percorso` sono una lista del giocatore: allora l'estrazione le
 // raggiunge tutte, qualunque sia il loro numero.
 extern bool parole_del_giocatore;
+// Vero se una lettera semplice non scopre le sue forme accentate (-a): per chi prova l'ortografia.
+extern bool accenti_distinti;
 // Aperto solo durante un'estrazione.
 extern std::fstream file;
 
@@ -78,10 +82,70 @@ lettura conta_parole(std::istream& ingresso, std::size_t& quante);
 // dizionario e gioca. Restituisce lo stato d'uscita.
 int esegui_comando(std::span<const char* const> argomenti, orologio adesso = secondi_attuali);
 
-// Scrive la riga della parola con le sole posizioni indovinate e le conta in `esatte`.
-// Restituisce true se `lettera_ins` compare nella parola.
-bool stampa_lettere(const std::string& lettere, const std::string& parola, char lettera_ins,
-                    int lunghezza, int& esatte);
+// Come un tasto scopre i caratteri della parola.
+enum class regole : std::uint8_t {
+    classiche,         // il dizionario distribuito: un carattere scopre solo se stesso
+    del_giocatore,     // una lettera da a a z scopre anche la maiuscola e le forme accentate;
+                       // apostrofi e trattini si vedono da subito
+    accenti_distinti,  // come del_giocatore, ma una lettera scopre solo la sua maiuscola
+};
+
+// Le regole delle prossime partite: quelle del giocatore per le `parole_del_giocatore`.
+regole regole_in_vigore();
+
+// Restituisce quanti byte fa la lettera che comincia in `testo[p]`: un carattere UTF-8 intero,
+// o i byte validi di uno interrotto, o un byte solo che non e' UTF-8 (Latin-1).
+std::size_t lunghezza_carattere(std::string_view testo, std::size_t p);
+
+// Vero se `inizio` (i byte validi di un carattere UTF-8) aspetta ancora dei byte.
+bool incompleto(std::string_view inizio);
+
+// Vero se `byte` continua il carattere UTF-8 cominciato con `inizio` (e ancora incompleto).
+bool prosegue(std::string_view inizio, char byte);
+
+// Le lettere del testo, secondo lunghezza_carattere.
+std::vector<std::string_view> caratteri_di(std::string_view testo);
+
+// Vero per i segni che si vedono senza indovinarli: apostrofo (anche curvo) e trattino.
+bool e_un_segno(std::string_view carattere);
+
+// La lettera da a a z di cui il carattere e' una forma (maiuscola o accentata), o 0.
+char lettera_di_base(std::string_view carattere);
+
+// Vero se il tasto (un carattere) scopre il carattere della parola, con le regole date.
+bool scopre(std::string_view tasto, std::string_view carattere, regole r);
+
+// Quante lettere della parola vanno indovinate: tutti i caratteri, meno i segni in vista.
+std::size_t lettere_da_trovare(std::string_view parola, regole r);
+
+// Vero se i segni della parola si vedono da subito: con le regole del giocatore, in una parola
+// che ha anche una lettera (una parola di soli segni si gioca indovinandoli).
+bool segni_in_vista(std::string_view parola, regole r);
+
+// La codifica di una lista del giocatore, scoperta dai primi byte.
+enum class codifica : std::uint8_t { da_scoprire, utf8, utf16le, utf16be };
+
+// Lo stato della lettura di una lista in UTF-8, UTF-8 con BOM o UTF-16 (con o senza BOM),
+// fatta a pezzi.
+struct decodifica {
+    codifica trovata = codifica::da_scoprire;
+    char32_t alto = 0;   // un surrogato alto in attesa del basso
+    std::string avanzo;  // byte non ancora decodificati
+};
+
+// Aggiunge a `testo`, in UTF-8, quello che il pezzo dato completa; il BOM si salta.
+void decodifica_pezzo(decodifica& stato, std::string_view pezzo, std::string& testo);
+
+// Aggiunge a `testo` quello che resta alla fine del file (un pezzo interrotto e' U+FFFD).
+void decodifica_fine(decodifica& stato, std::string& testo);
+
+// Scrive la riga della parola con le sole posizioni indovinate, al piu' `lunghezza` lettere e
+// i segni in vista, e conta in `esatte` le lettere scoperte. `lettere` sono i caratteri
+// accettati (un posto libero e' un byte zero). Restituisce true se `lettera_ins` scopre almeno una
+// lettera della parola, o e' un segno che con le regole del giocatore non costa niente.
+bool stampa_lettere(const std::vector<std::string>& lettere, const std::string& parola,
+                    std::string_view lettera_ins, int lunghezza, int& esatte,
+                    regole r = regole::classiche);
 
 // Disegna la forca per `tentativi` errori (da 0 a 8); fuori da 0..8 non scrive niente.
 void disegna_omino(int tentativi);

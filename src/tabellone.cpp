@@ -4,22 +4,35 @@
 #include <cstddef>
 #include <iostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "impiccato.h"
 
-bool stampa_lettere(const std::string& lettere, const std::string& parola, char lettera_ins,
-                    int lunghezza, int& esatte)
+bool stampa_lettere(const std::vector<std::string>& lettere, const std::string& parola,
+                    std::string_view lettera_ins, int lunghezza, int& esatte, regole r)
 {
-    bool errata = false;
-    const std::size_t fine =
-        lunghezza < 0 ? 0 : std::min(parola.size(), static_cast<std::size_t>(lunghezza));
-    for (std::size_t z = 0; z < fine; ++z) {
-        if (parola[z] == lettera_ins) {
+    bool errata = r != regole::classiche && e_un_segno(lettera_ins);
+    const auto massime = static_cast<std::size_t>(std::max(lunghezza, 0));
+    const bool segni = segni_in_vista(parola, r);
+    std::size_t viste = 0;
+    for (const std::string_view carattere : caratteri_di(parola)) {
+        if (segni && e_un_segno(carattere)) {
+            std::cout << carattere;
+            continue;
+        }
+        if (viste++ == massime) {
+            break;
+        }
+        if (scopre(lettera_ins, carattere, r)) {
             errata = true;
         }
-        // Una posizione e' scoperta se il suo carattere e' fra quelli gia' accettati.
-        if (lettere.find(parola[z]) != std::string::npos) {
-            std::cout << parola[z];
+        // Una lettera e' scoperta se uno dei caratteri gia' accettati la scopre.
+        const bool scoperta = std::any_of(lettere.begin(), lettere.end(), [&](const std::string& l) {
+            return scopre(l, carattere, r);
+        });
+        if (scoperta) {
+            std::cout << carattere;
             ++esatte;
         } else {
             std::cout << '_';

@@ -78,7 +78,7 @@ TEST_P(Comando, NelloStessoProcessoRispondeAlloStessoModo)
 INSTANTIATE_TEST_SUITE_P(
     Argomenti, Comando,
     testing::Values(
-        caso_di_comando{"aiuto", {"--help"}, "Uso: impiccato [-d FILE]\n...", 0},
+        caso_di_comando{"aiuto", {"--help"}, "Uso: impiccato [-a] [-d FILE]\n...", 0},
         caso_di_comando{"aiuto_dopo_d", {"-d", "parole.txt", "--help"}, "Uso: impiccato...", 0},
         caso_di_comando{"versione", {"--version"}, "impiccato " IMPICCATO_VERSIONE "\n", 0},
         caso_di_comando{
@@ -118,7 +118,8 @@ TEST(Aiuto, NominaOpzioniDizionarioEManuale)
     const std::array<const char*, 1> argomenti{"--help"};
     ASSERT_EQ(esegui_comando(argomenti), 0);
     for (const char* atteso :
-         {"-d, --dizionario FILE", "--help", "--version", "./vocab_IT.diz", "man 6 impiccato"}) {
+         {"-d, --dizionario FILE", "-a, --accenti", "--help", "--version", "./vocab_IT.diz",
+          "man 6 impiccato"}) {
         EXPECT_NE(cattura.testo().find(atteso), std::string::npos) << atteso;
     }
 }
