@@ -8,8 +8,10 @@
 // l'attesa come un tasto, con stato 1), resto_dell_incolla (un tasto seguito a pezzi dal resto
 // di un incolla: niente resta nella console per chi la usa dopo), ctrl_break (Ctrl-Break chiude
 // il gioco e la console torna nel modo di prima), flusso_senza_fine (dopo il tasto un evento
-// ogni 20 ms che non smette: l'attesa finisce lo stesso, circa 2 s dopo il tasto). Esce con 0
-// se e' andata cosi'.
+// ogni 20 ms che non smette: l'attesa finisce lo stesso, circa 2 s dopo il tasto),
+// lista_accentata (una partita con -d e una lista UTF-8 con "citta'" accentata, giocata con
+// tasti accentati: ognuno e' una mossa, l'elenco e la parola si vedono nella console giusti).
+// Esce con 0 se e' andata cosi'.
 #include <windows.h>
 
 #include <cstdio>
@@ -66,6 +68,57 @@ int fallisce(const char* caso, const char* perche, HANDLE processo)
     return 1;
 }
 
+// Il testo dello schermo della console, riga dopo riga.
+std::wstring schermo()
+{
+    HANDLE uscita = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (uscita == INVALID_HANDLE_VALUE || GetConsoleScreenBufferInfo(uscita, &info) == 0) {
+        return L"";
+    }
+    std::wstring testo(static_cast<std::size_t>(info.dwSize.X) * info.dwSize.Y, L' ');
+    DWORD letti = 0;
+    ReadConsoleOutputCharacterW(uscita, testo.data(), static_cast<DWORD>(testo.size()), {0, 0},
+                                &letti);
+    CloseHandle(uscita);
+    testo.resize(letti);
+    return testo;
+}
+
+// Gioca "citta'" da una lista UTF-8 scrivendo i tasti nella console; vero se lo schermo mostra
+// la parola mascherata, l'elenco con un posto per tasto accentato e la parola intera.
+int lista_accentata(HANDLE console, const PROCESS_INFORMATION& gioco)
+{
+    ResumeThread(gioco.hThread);
+    Sleep(1500);
+    scrivi(console, testo(L"\u00e8 \u00e0 | c i t\r"));
+    Sleep(1500);
+    scrivi(console, testo(L"n\r"));
+    if (ancora_vivo(gioco.hProcess, 30000)) {
+        return fallisce("lista_accentata", "la partita non e' finita", gioco.hProcess);
+    }
+    DWORD stato = 0;
+    GetExitCodeProcess(gioco.hProcess, &stato);
+    const std::wstring visto = schermo();
+    int problemi = stato == 0 ? 0 : 1;
+    for (const wchar_t* atteso :
+         {L"La parola e' di 5 lettere", L"____\u00e0", L"Lettere gia' inserite: \u00e8\u00e0",
+          L"ci__\u00e0", L"La parola era: citt\u00e0"}) {
+        if (visto.find(atteso) == std::wstring::npos) {
+            std::printf("lista_accentata: sullo schermo manca \"%ls\"\n", atteso);
+            ++problemi;
+        }
+    }
+    if (problemi != 0) {
+        std::printf("lista_accentata: stato %lu\n", stato);
+        return 1;
+    }
+    std::printf("lista_accentata: come deve\n");
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -84,6 +137,16 @@ int wmain(int argc, wchar_t** argv)
         return 1;
     }
     std::wstring riga = L"\"" + std::wstring(argv[1]) + L"\"";
+    if (caso == "lista_accentata") {
+        // La lista di una maestra, salvata in UTF-8, nella cartella del gioco.
+        const std::wstring lista = std::wstring(argv[2]) + L"\\lista.txt";
+        HANDLE file = CreateFileW(lista.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        const char parola[] = "citt\xc3\xa0\r\n";
+        DWORD scritti = 0;
+        WriteFile(file, parola, sizeof(parola) - 1, &scritti, nullptr);
+        CloseHandle(file);
+        riga += L" -d lista.txt";
+    }
     STARTUPINFOW avvio{};
     avvio.cb = sizeof(avvio);
     PROCESS_INFORMATION gioco{};
@@ -93,6 +156,9 @@ int wmain(int argc, wchar_t** argv)
                        argv[2], &avvio, &gioco) == 0) {
         std::printf("%s: il gioco non parte (%lu)\n", caso.c_str(), GetLastError());
         return 1;
+    }
+    if (caso == "lista_accentata") {
+        return lista_accentata(console, gioco);
     }
     const DWORD prima_della_richiesta = 3000;  // il tempo per arrivare a "Premere un tasto"
     const DWORD senza_effetto = 1000;          // il tempo in cui l'attesa deve continuare

@@ -183,7 +183,8 @@ echo "== eventi scritti nella console, in uno pseudo-terminale per Wine"
 # soli non chiudono l'attesa; Ctrl-C la chiude come un tasto, con stato 1; il resto di un
 # incolla non resta nella console; dopo Ctrl-Break la console e' nel modo di prima; un flusso di
 # eventi senza fine non tiene fermo il gioco oltre il suo limite.
-for caso in tasto_di_prima non_tasti ctrl_c resto_dell_incolla ctrl_break flusso_senza_fine; do
+for caso in tasto_di_prima non_tasti ctrl_c resto_dell_incolla ctrl_break flusso_senza_fine \
+  lista_accentata; do
   stato=0
   python3 -c 'import os, pty, sys; sys.exit(os.waitstatus_to_exitcode(pty.spawn(sys.argv[1:])))' \
     wine "$sorgenti/build-windows-test/tests/prova_console.exe" "$(winepath -w "$exe")" \
