@@ -70,11 +70,19 @@ private:
 
 }  // namespace
 
-// Le parole che la pagina da' per ./vocab_IT.diz sono quelle scelte dal giocatore (non zero) o
-// quelle del gioco: vale dalla prossima estrazione.
-extern "C" EMSCRIPTEN_KEEPALIVE void usa_parole_del_giocatore(int scelte)
+// Le parole della prossima estrazione: quelle del file del giocatore con il nome dato, che la
+// pagina da' al gioco con quel nome (e i messaggi lo nominano), o quelle del gioco (nome vuoto).
+extern "C" EMSCRIPTEN_KEEPALIVE void usa_parole_del_giocatore(const char* nome)
 {
-    parole_del_giocatore = scelte != 0;
+    parole_del_giocatore = nome != nullptr && *nome != '\0';
+    percorso = parole_del_giocatore ? nome : percorso_distribuito;
+}
+
+// Con le parole del giocatore, una lettera non scopre le sue forme accentate (non zero), come
+// con -a nel terminale: vale dalla prossima estrazione.
+extern "C" EMSCRIPTEN_KEEPALIVE void usa_accenti_distinti(int distinti)
+{
+    accenti_distinti = distinti != 0;
 }
 
 // Gioca con il terminale della pagina; restituisce lo stato d'uscita, come main.

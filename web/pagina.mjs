@@ -9,7 +9,8 @@
 import { seguiIlCaricamento } from './caricamento.mjs';
 import { tastiDelGiocatore } from './disciplina.mjs';
 import {
-  avviaIlPrimo, collegaLaPagina, distribuite, paroleDelGiocatore, paroleNuove, ricomincia, tasti, tocco,
+  avviaIlPrimo, collegaLaPagina, distribuite, lettereAccentate, paroleDelGiocatore, paroleNuove, ricomincia, tasti,
+  tocco,
 } from './programma.mjs';
 import { apriTerminale, sveglia, terminale } from './terminale.mjs';
 
@@ -19,6 +20,7 @@ const sceltaDizionario = document.getElementById('dizionario');
 const nomeParole = document.getElementById('parole');
 const tornaAlleDistribuite = document.getElementById('distribuite');
 const lettore = document.getElementById('lettore');
+const accenti = document.getElementById('accenti');
 // Le parole della prossima partita: quelle distribuite o quelle scelte dal giocatore (null se
 // il file scelto non si e' potuto leggere: il gioco dira' che non c'e').
 let dizionario = distribuite();
@@ -156,27 +158,49 @@ function fileScelto() {
     return;
   }
   sceltaDizionario.value = '';
-  const lette = scelto.arrayBuffer().then((byte) => {
-    const parole = new Uint8Array(byte);
-    paroleDelGiocatore.add(parole);
+  const lette = scelto.arrayBuffer().then((byte) => new Uint8Array(byte), () => ({}));
+  scegliParole(lette.then((parole) => {
+    paroleDelGiocatore.set(parole, scelto.name);
     return parole;
-  }, () => null);
-  scegliParole(lette, scelto.name, (parole) => (parole === null
-    ? `Il file "${scelto.name}" non si legge: nessuna parola`
-    : `Le parole di "${scelto.name}" (${quanteParole(parole)}) valgono`));
+  }), scelto.name, (parole) => (parole instanceof Uint8Array ? leParoleDi(scelto.name, parole)
+    : `Il file "${scelto.name}" non si legge: nessuna parola`));
 }
 
-// Dice quante parole ha un file, contate come le conta il gioco: sequenze di byte separate da
-// spazi, tabulazioni, a capo, ritorni carrello, tabulazioni verticali e salti pagina.
+// Le parole estratte da un file del giocatore: al piu' queste (le altre non escono mai).
+const paroleMassime = 1048576;
+
+// Dice quante parole ha un file, contate come le conta il gioco: il testo in UTF-8 o in UTF-16
+// (con il BOM, o uno zero fra i primi due byte), parole separate da spazi, tabulazioni, a capo,
+// ritorni carrello, tabulazioni verticali e salti pagina.
 function quanteParole(byte) {
+  let testo = byte;
+  const utf16 = (byte[0] === 0xff && byte[1] === 0xfe) || (byte[0] === 0xfe && byte[1] === 0xff) ||
+    (byte.length >= 2 && (byte[0] === 0) !== (byte[1] === 0));
+  if (utf16) {
+    const grande = byte[0] === 0xfe || byte[0] === 0;
+    testo = new TextEncoder().encode(new TextDecoder(grande ? 'utf-16be' : 'utf-16le').decode(byte));
+  }
   let quante = 0;
   let dentro = false;
-  for (const b of byte) {
+  for (const b of testo) {
     const bianco = b === 32 || (b >= 9 && b <= 13);
     quante += !bianco && !dentro ? 1 : 0;
     dentro = !bianco;
   }
-  return quante === 1 ? '1 parola' : `${quante} parole`;
+  return quante;
+}
+
+// Quello che la pagina dice delle parole di un file appena scelto: quante sono, e se non ce
+// n'e' nessuna o sono piu' di quelle che possono uscire.
+function leParoleDi(nome, parole) {
+  const quante = quanteParole(parole);
+  if (quante === 0) {
+    return `Il file "${nome}" non contiene parole: nessuna parola`;
+  }
+  if (quante > paroleMassime) {
+    return `Le parole di "${nome}" (${quante}: ne escono solo le prime ${paroleMassime}) valgono`;
+  }
+  return `Le parole di "${nome}" (${quante === 1 ? '1 parola' : `${quante} parole`}) valgono`;
 }
 
 // Le parole che `arriveranno` valgono da subito per la prossima estrazione, anche prima di
@@ -264,6 +288,13 @@ tornaAlleDistribuite.addEventListener('click', () => {
   terminale?.focus();
   scegliParole(distribuite(), null, () => 'Le parole del gioco valgono');
 });
+accenti.addEventListener('change', () => {
+  lettereAccentate(accenti.checked);
+  terminale?.focus();
+  diStato(accenti.checked ? 'Lettere accentate distinte: e non scopre è né é, dalla prossima parola.'
+    : 'Una lettera scopre anche le sue forme accentate, dalla prossima parola.');
+});
+lettereAccentate(accenti.checked);
 lettore.addEventListener('change', () => {
   if (terminale !== null) {
     terminale.options.screenReaderMode = lettore.checked;

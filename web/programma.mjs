@@ -28,9 +28,14 @@ export const distribuite = () => new Response(parteDecompressa('vocabolario')).a
 const moduloCompilato = WebAssembly.compileStreaming(new Response(
   parteDecompressa('modulo-wasm'), { headers: { 'Content-Type': 'application/wasm' } }));
 
-// I byte delle parole venuti da un file del giocatore: il gioco li estrae tutti, uno per
-// partita, con la stessa probabilita' (quelle del gioco da 1 a 60448, come nel terminale).
-export const paroleDelGiocatore = new WeakSet();
+// Le parole venute da un file del giocatore, con il nome del file: il gioco le estrae tutte, una
+// per partita, con la stessa probabilita' (quelle del gioco da 1 a 60448, come nel terminale), e
+// i suoi messaggi nominano quel file. Un file che non si e' letto e' un oggetto senza byte: per
+// il gioco e' un file che non c'e'.
+export const paroleDelGiocatore = new WeakMap();
+
+// Con le parole del giocatore, una lettera non scopre le sue forme accentate (come -a).
+let accentiDistinti = false;
 
 // Il programma in corso (null quando e' finito) e quello gia' pronto per il prossimo avvio.
 let esecuzione = null;
@@ -165,7 +170,7 @@ function prepara() {
     },
     print: () => {},
     printErr: () => {},
-    file: (nome) => (nome === nomeDizionario ? e.file : null),
+    file: (nome) => (nome === nomeDelleParole(e.file) && e.file instanceof Uint8Array ? e.file : null),
     leggi: (dove, quanti) => leggi(e, dove, quanti),
     scrivi: (byte) => raccogli(e, byte),
     aspettaTerminale: () => aspettaTerminale(e),
@@ -235,7 +240,21 @@ function finito(stato) {
 // giocatore appena il suo modulo e' pronto (fino ad allora non estrae).
 function daiParole(e, parole) {
   e.file = parole;
-  e.modulo?._usa_parole_del_giocatore(paroleDelGiocatore.has(parole) ? 1 : 0);
+  e.modulo?.ccall('usa_parole_del_giocatore', null, ['string'],
+    [paroleDelGiocatore.has(parole) ? nomeDelleParole(parole) : '']);
+  e.modulo?._usa_accenti_distinti(accentiDistinti ? 1 : 0);
+}
+
+// Il nome con cui il gioco apre le parole: quello del file scelto, o il dizionario distribuito.
+function nomeDelleParole(parole) {
+  return (parole !== null && typeof parole === 'object' && paroleDelGiocatore.get(parole)) || nomeDizionario;
+}
+
+// Le lettere accentate distinte (vero) o scoperte dalla loro lettera: dalla prossima
+// estrazione, anche per il programma in corso.
+export function lettereAccentate(distinte) {
+  accentiDistinti = distinte;
+  esecuzione?.modulo?._usa_accenti_distinti(distinte ? 1 : 0);
 }
 
 // Parole nuove, arrivate: valgono dalla prossima estrazione anche per il programma in corso, se

@@ -479,7 +479,8 @@ const prove = {
         const stato = await aspettaFine(p);
         const righe = (await righeDi(p)).slice(prima);
         const detto = righe.find((r) => r.includes('File dizionario'));
-        if (stato !== 1 || !detto?.endsWith(`File dizionario ./vocab_IT.diz ${messaggio}`) ||
+        // Il messaggio nomina il file scelto, non il dizionario distribuito.
+        if (stato !== 1 || !detto?.endsWith(`File dizionario ${nome} ${messaggio}`) ||
             righe[righe.length - 1] !== 'Premere un tasto per continuare . . .') {
           throw new Error(`${nome}: stato ${stato}, messaggio ${JSON.stringify(detto)}, schermo:\n${righe.join("\n")}`);
         }
@@ -1257,6 +1258,75 @@ const prove = {
   // Una lista di tre parole scelta con il selettore: la pagina dice quante sono, e a secondi
   // diversi escono tutte e tre (estratte da 1 a 60448, come le parole del gioco, uscirebbe
   // quasi sempre l'ultima).
+  // La lista di una maestra, salvata dal Blocco note (BOM e a capo di Windows), con le parole
+  // accentate: la lunghezza conta i caratteri, un tasto accentato e' una mossa (un errore solo se
+  // non c'e': due errori, la trave solo all'ultimo turno), una lettera semplice scopre la sua forma accentata, salvo con "Accenti distinti";
+  // con il protocollo di Chromium, anche una lettera composta da una tastiera Android.
+  async paroleAccentate() {
+    const lista = fileDiParole('maestra.txt', Buffer.from('\ufeffcittà\r\n', 'utf8'));
+    const vuota = fileDiParole('vuota.txt', ' \r\n');
+    try {
+      const p = await apri();
+      await scegliParole(p, lista.percorso);
+      const detto = await p.$eval('#stato', (e) => e.textContent);
+      if (!detto.includes('"maestra.txt" (1 parola)')) {
+        throw new Error(`scelta la lista, lo stato dice "${detto}"`);
+      }
+      await premi(p, '\x03');
+      await aspettaFine(p);
+      let prima = (await righeDi(p)).length;
+      await p.click('#ricomincia');
+      await aspetta(p, (r) => r.slice(prima).some((riga) => riga.endsWith('La parola e\' di 5 lettere')) &&
+        richiesteIn(r.slice(prima)) === 1,
+        'la parola della lista');
+      await giocaNellaPagina(p, ['è\r', 'a\r'], prima);
+      if (!inFirefox && !inWebKit) {
+        // Una tastiera Android: la lettera arriva come composizione, poi come testo.
+        await aspetta(p, (r) => richiesteIn(r.slice(prima)) === 3, 'la terza richiesta');
+        const cdp = await p.createCDPSession();
+        await p.focus('.xterm-helper-textarea');
+        await cdp.send('Input.imeSetComposition', { text: 'ì', selectionStart: 1, selectionEnd: 1 });
+        await cdp.send('Input.insertText', { text: 'ì' });
+        await p.keyboard.press('Enter');
+      } else {
+        await giocaNellaPagina(p, ['ì\r'], prima, {});
+      }
+      await aspetta(p, (r) => richiesteIn(r.slice(prima)) === 4, 'la quarta richiesta');
+      await premi(p, '|\r');
+      const righe = (await aspetta(p, (r) => r.slice(prima).some((riga) => riga.startsWith('Lettere gia\' inserite: ')),
+        'l\'elenco')).slice(prima);
+      const mascherate = righe.filter((_, i) => i > 0 && righe[i - 1].includes('La parola e\' di '));
+      const elenco = righe.find((riga) => riga.startsWith('Lettere gia\' inserite: '));
+      if (mascherate.join(' ') !== '_____ _____ ____à ____à' || elenco !== 'Lettere gia\' inserite: èaì' ||
+          righe.filter((riga) => riga === '______').length !== 1 || righe.includes('|/   |')) {
+        throw new Error(`la partita con le accentate:\n${righe.join('\n')}`);
+      }
+      // Accenti distinti: dalla prossima parola "a" non scopre piu' "à".
+      await premi(p, '\x03');
+      await aspettaFine(p);
+      await p.click('#accenti');
+      prima = (await righeDi(p)).length;
+      await p.click('#ricomincia');
+      await giocaNellaPagina(p, ['a\r', 'à\r'], prima);
+      const distinte = await aspetta(p, (r) => richiesteIn(r.slice(prima)) === 3, 'le mosse con gli accenti distinti');
+      const dopo = distinte.slice(prima);
+      const righeDopo = dopo.filter((_, i) => i > 0 && dopo[i - 1].includes('La parola e\' di '));
+      if (righeDopo.join(' ') !== '_____ _____ ____à') {
+        throw new Error(`con gli accenti distinti:\n${dopo.join('\n')}`);
+      }
+      // Una lista senza parole: la pagina lo dice appena scelta.
+      await scegliParole(p, vuota.percorso);
+      const vuotaDetto = await p.$eval('#stato', (e) => e.textContent);
+      if (!vuotaDetto.includes('"vuota.txt" non contiene parole')) {
+        throw new Error(`scelta una lista vuota, lo stato dice "${vuotaDetto}"`);
+      }
+      return p;
+    } finally {
+      lista.butta();
+      vuota.butta();
+    }
+  },
+
   async ogniParolaDellaLista() {
     const tre = fileDiParole('tre.txt', 'cane\n\ngatto topo\r\n');
     try {
