@@ -74,9 +74,8 @@ char32_t punto_di_codice(std::string_view c)
 // Le lettere di base da U+00C0 a U+00FF (anche un byte solo che non e' UTF-8, letto come in
 // Latin-1), minuscole e senza accento; 0 per i caratteri che non
 // sono una lettera accentata di una lettera dell'alfabeto latino (x, ÷, ß, æ, ð, ø, þ).
-constexpr std::string_view basi_latine =
-    "aaaaaa\0ceeeeiiii\0nooooo\0\0uuuuy\0\0"
-    "aaaaaa\0ceeeeiiii\0nooooo\0\0uuuuy\0y";
+constexpr std::string_view basi_latine = "aaaaaa\0ceeeeiiii\0nooooo\0\0uuuuy\0\0"
+                                         "aaaaaa\0ceeeeiiii\0nooooo\0\0uuuuy\0y";
 
 // Scrive il punto di codice in UTF-8.
 void aggiungi_utf8(std::string& testo, char32_t punto)
@@ -186,9 +185,8 @@ std::size_t lettere_da_trovare(std::string_view parola, regole r)
     if (!segni_in_vista(parola, r)) {
         return caratteri.size();
     }
-    return static_cast<std::size_t>(
-        std::count_if(caratteri.begin(), caratteri.end(),
-                      [](std::string_view c) { return !e_un_segno(c); }));
+    return static_cast<std::size_t>(std::count_if(
+        caratteri.begin(), caratteri.end(), [](std::string_view c) { return !e_un_segno(c); }));
 }
 
 namespace {

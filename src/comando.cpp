@@ -40,8 +40,8 @@ void scrivi_errore(std::string_view problema, std::string_view argomento)
               << "\" (impiccato --help elenca le opzioni)\n";
 }
 
-// Legge gli argomenti; con -d mette il file in `dizionario`, con -a accende `accenti`. Al primo argomento sbagliato lo
-// dice e si ferma; --help e --version valgono appena si incontrano.
+// Legge gli argomenti; con -d mette il file in `dizionario`, con -a accende `accenti`. Al primo
+// argomento sbagliato lo dice e si ferma; --help e --version valgono appena si incontrano.
 richiesta leggi_argomenti(std::span<const char* const> argomenti, std::string& dizionario,
                           bool& accenti)
 {

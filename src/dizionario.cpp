@@ -135,8 +135,7 @@ protected:
             const std::streamsize letti =
                 sorgente_->sgetn(grezzi_.data(), static_cast<std::streamsize>(grezzi_.size()));
             if (letti > 0) {
-                decodifica_pezzo(stato_, {grezzi_.data(), static_cast<std::size_t>(letti)},
-                                 testo_);
+                decodifica_pezzo(stato_, {grezzi_.data(), static_cast<std::size_t>(letti)}, testo_);
             } else {
                 decodifica_fine(stato_, testo_);
                 finita_ = true;

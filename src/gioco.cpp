@@ -35,7 +35,8 @@ std::istream::int_type guarda_il_prossimo()
         errno = 0;
         const std::istream::int_type prossimo = std::cin.peek();
         if (prossimo != std::istream::traits_type::eof() || std::cin.bad() ||
-            std::ferror(stdin) == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+            std::ferror(stdin) == 0 ||
+            (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
             return prossimo;
         }
         std::cin.clear();

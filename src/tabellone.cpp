@@ -28,9 +28,9 @@ bool stampa_lettere(const std::vector<std::string>& lettere, const std::string& 
             errata = true;
         }
         // Una lettera e' scoperta se uno dei caratteri gia' accettati la scopre.
-        const bool scoperta = std::any_of(lettere.begin(), lettere.end(), [&](const std::string& l) {
-            return scopre(l, carattere, r);
-        });
+        const bool scoperta =
+            std::any_of(lettere.begin(), lettere.end(),
+                        [&](const std::string& l) { return scopre(l, carattere, r); });
         if (scoperta) {
             std::cout << carattere;
             ++esatte;

@@ -71,9 +71,9 @@ int fallisce(const char* caso, const char* perche, HANDLE processo)
 // Il testo dello schermo della console, riga dopo riga.
 std::wstring schermo()
 {
-    HANDLE uscita = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                nullptr);
+    HANDLE uscita =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (uscita == INVALID_HANDLE_VALUE || GetConsoleScreenBufferInfo(uscita, &info) == 0) {
         return L"";
@@ -140,7 +140,8 @@ int wmain(int argc, wchar_t** argv)
     if (caso == "lista_accentata") {
         // La lista di una maestra, salvata in UTF-8, nella cartella del gioco.
         const std::wstring lista = std::wstring(argv[2]) + L"\\lista.txt";
-        HANDLE file = CreateFileW(lista.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        HANDLE file =
+            CreateFileW(lista.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         const char parola[] = "citt\xc3\xa0\r\n";
         DWORD scritti = 0;
         WriteFile(file, parola, sizeof(parola) - 1, &scritti, nullptr);

@@ -1,8 +1,8 @@
 // Le lettere sono caratteri: dove finisce un carattere UTF-8, quale tasto scopre quale lettera,
 // le liste salvate dagli editor, e le partite giocate con le parole del giocatore.
-#include <gtest/gtest.h>
-
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <array>
 #include <cstddef>
@@ -90,27 +90,26 @@ constexpr regole accenti = regole::accenti_distinti;
 
 INSTANTIATE_TEST_SUITE_P(
     Tasti, Scopre,
-    testing::Values(
-        scoperta{"uguale", "a", "a", classiche, true},
-        scoperta{"classiche_maiuscola", "r", "R", classiche, false},
-        scoperta{"classiche_accentata", "e", "\u00e8", classiche, false},
-        scoperta{"maiuscola", "r", "R", giocatore, true},
-        scoperta{"grave", "e", "\u00e8", giocatore, true},
-        scoperta{"acuta", "e", "\u00e9", giocatore, true},
-        scoperta{"maiuscola_accentata", "e", "\u00c8", giocatore, true},
-        scoperta{"cediglia", "c", "\u00e7", giocatore, true},
-        scoperta{"altra_base", "a", "\u00e8", giocatore, false},
-        scoperta{"la_maiuscola_solo_se", "R", "r", giocatore, false},
-        scoperta{"accentata_solo_se", "\u00e8", "e", giocatore, false},
-        scoperta{"accentata_non_l_altra", "\u00e8", "\u00e9", giocatore, false},
-        scoperta{"moltiplicazione_non_e_una_x", "x", "\u00d7", giocatore, false},
-        scoperta{"cifra", "1", "1", giocatore, true},
-        scoperta{"byte_latin1_vale_come_in_latin1", "a", "\xe0", giocatore, true},
-        scoperta{"mezzo_carattere", "\xc3", "\u00e0", giocatore, false},
-        scoperta{"accenti_distinti_maiuscola", "r", "R", accenti, true},
-        scoperta{"accenti_distinti_grave", "e", "\u00e8", accenti, false},
-        scoperta{"accenti_distinti_maiuscola_accentata", "e", "\u00c8", accenti, false},
-        scoperta{"accenti_distinti_uguale", "\u00e8", "\u00e8", accenti, true}),
+    testing::Values(scoperta{"uguale", "a", "a", classiche, true},
+                    scoperta{"classiche_maiuscola", "r", "R", classiche, false},
+                    scoperta{"classiche_accentata", "e", "\u00e8", classiche, false},
+                    scoperta{"maiuscola", "r", "R", giocatore, true},
+                    scoperta{"grave", "e", "\u00e8", giocatore, true},
+                    scoperta{"acuta", "e", "\u00e9", giocatore, true},
+                    scoperta{"maiuscola_accentata", "e", "\u00c8", giocatore, true},
+                    scoperta{"cediglia", "c", "\u00e7", giocatore, true},
+                    scoperta{"altra_base", "a", "\u00e8", giocatore, false},
+                    scoperta{"la_maiuscola_solo_se", "R", "r", giocatore, false},
+                    scoperta{"accentata_solo_se", "\u00e8", "e", giocatore, false},
+                    scoperta{"accentata_non_l_altra", "\u00e8", "\u00e9", giocatore, false},
+                    scoperta{"moltiplicazione_non_e_una_x", "x", "\u00d7", giocatore, false},
+                    scoperta{"cifra", "1", "1", giocatore, true},
+                    scoperta{"byte_latin1_vale_come_in_latin1", "a", "\xe0", giocatore, true},
+                    scoperta{"mezzo_carattere", "\xc3", "\u00e0", giocatore, false},
+                    scoperta{"accenti_distinti_maiuscola", "r", "R", accenti, true},
+                    scoperta{"accenti_distinti_grave", "e", "\u00e8", accenti, false},
+                    scoperta{"accenti_distinti_maiuscola_accentata", "e", "\u00c8", accenti, false},
+                    scoperta{"accenti_distinti_uguale", "\u00e8", "\u00e8", accenti, true}),
     [](const testing::TestParamInfo<scoperta>& info) { return std::string(info.param.nome); });
 
 // --- Le liste come le salvano gli editor ---
@@ -161,18 +160,19 @@ INSTANTIATE_TEST_SUITE_P(
     Liste, Decodifica,
     testing::Values(
         lista_salvata{"utf8", "citt\u00e0\n", "citt\u00e0\n"},
-        lista_salvata{"utf8_con_bom", "\xef\xbb\xbf" "casa\r\n", "casa\r\n"},
+        lista_salvata{"utf8_con_bom",
+                      "\xef\xbb\xbf"
+                      "casa\r\n",
+                      "casa\r\n"},
         lista_salvata{"bom_solo_all_inizio", "a\xef\xbb\xbf", "a\xef\xbb\xbf"},
-        lista_salvata{"latin1", "citt\xe0\n", "citt\xe0\n"},
-        lista_salvata{"vuota", "", ""},
+        lista_salvata{"latin1", "citt\xe0\n", "citt\xe0\n"}, lista_salvata{"vuota", "", ""},
         lista_salvata{"un_byte", "a", "a"},
         lista_salvata{"utf16le_con_bom", utf16(u"\uFEFFcitt\u00e0\r\nc'\u00e8\r\n", true),
                       "citt\u00e0\r\nc'\u00e8\r\n"},
         lista_salvata{"utf16be_con_bom", utf16(u"\uFEFFperch\u00e9\n", false), "perch\u00e9\n"},
         lista_salvata{"utf16le_senza_bom", utf16(u"pi\u00f9\n", true), "pi\u00f9\n"},
         lista_salvata{"utf16be_senza_bom", utf16(u"pi\u00f9\n", false), "pi\u00f9\n"},
-        lista_salvata{"utf16_coppia_di_surrogati", utf16(u"\uFEFF\U0001F31E", true),
-                      "\U0001F31E"},
+        lista_salvata{"utf16_coppia_di_surrogati", utf16(u"\uFEFF\U0001F31E", true), "\U0001F31E"},
         lista_salvata{"utf16_surrogato_spaiato", utf16(u"\uFEFF\xD83Dx", true), "\uFFFDx"},
         lista_salvata{"utf16_byte_dispari", utf16(u"\uFEFFa", true) + "b", "a\uFFFD"}),
     [](const testing::TestParamInfo<lista_salvata>& info) { return std::string(info.param.nome); });
@@ -271,7 +271,8 @@ TEST_P(ParolaDelGiocatore, RigheErroriElencoEsito)
     ASSERT_EQ(esegui_comando(argomenti), 0);
     const std::string uscita = dalla_partita(cattura.testo());
     const std::size_t a_capo = uscita.find('\n');
-    const std::string iniziale = uscita.substr(a_capo + 1, uscita.find('\n', a_capo + 1) - a_capo - 1);
+    const std::string iniziale =
+        uscita.substr(a_capo + 1, uscita.find('\n', a_capo + 1) - a_capo - 1);
     const partita_vista vista = guarda(uscita);
     EXPECT_EQ(vista.lunghezza, "La parola e' di " + m.lunghezza + " lettere");
     EXPECT_EQ(iniziale, m.iniziale);
@@ -287,42 +288,42 @@ const std::string perso = "|Hai perso!!!|";
 
 INSTANTIATE_TEST_SUITE_P(
     Partite, ParolaDelGiocatore,
-    testing::Values(
-        mosse_su_parola{"citta_con_la_a",
-                        "citt\u00e0",
-                        {},
-                        "a t c | i",
-                        "5",
-                        "_____",
-                        {"____\u00e0", "__tt\u00e0", "c_tt\u00e0", "citt\u00e0"},
-                        0,
-                        0,
-                        "atc",
-                        vinto},
-        mosse_su_parola{"perche_accento_sbagliato_costa_uno",
-                        "perch\u00e9",
-                        {},
-                        "\u00e8 \u00e9 e p r c | h",
-                        "6",
-                        "______",
-                        {"______", "_____\u00e9", "_e___\u00e9", "pe___\u00e9", "per__\u00e9",
-                         "perc_\u00e9", "perch\u00e9"},
-                        1,
-                        0,
-                        "\u00e8\u00e9eprc",
-                        vinto},
-        mosse_su_parola{"piu_con_l_accento",
-                        "pi\u00f9",
-                        {},
-                        "\u00f9\u00f9 p | i",
-                        "3",
-                        "___",
-                        {"__\u00f9", "p_\u00f9", "pi\u00f9"},
-                        0,
-                        1,
-                        "\u00f9p",
-                        vinto},
-        mosse_su_parola{"caffe_con_accenti_distinti",
+    testing::Values(mosse_su_parola{"citta_con_la_a",
+                                    "citt\u00e0",
+                                    {},
+                                    "a t c | i",
+                                    "5",
+                                    "_____",
+                                    {"____\u00e0", "__tt\u00e0", "c_tt\u00e0", "citt\u00e0"},
+                                    0,
+                                    0,
+                                    "atc",
+                                    vinto},
+                    mosse_su_parola{"perche_accento_sbagliato_costa_uno",
+                                    "perch\u00e9",
+                                    {},
+                                    "\u00e8 \u00e9 e p r c | h",
+                                    "6",
+                                    "______",
+                                    {"______", "_____\u00e9", "_e___\u00e9", "pe___\u00e9",
+                                     "per__\u00e9", "perc_\u00e9", "perch\u00e9"},
+                                    1,
+                                    0,
+                                    "\u00e8\u00e9eprc",
+                                    vinto},
+                    mosse_su_parola{"piu_con_l_accento",
+                                    "pi\u00f9",
+                                    {},
+                                    "\u00f9\u00f9 p | i",
+                                    "3",
+                                    "___",
+                                    {"__\u00f9", "p_\u00f9", "pi\u00f9"},
+                                    0,
+                                    1,
+                                    "\u00f9p",
+                                    vinto},
+                    mosse_su_parola{
+                        "caffe_con_accenti_distinti",
                         "caff\u00e8",
                         {"-a"},
                         "e \u00e8 c a | f",
@@ -333,72 +334,72 @@ INSTANTIATE_TEST_SUITE_P(
                         0,
                         "e\u00e8ca",
                         vinto},
-        mosse_su_parola{"roma_con_la_r",
-                        "Roma",
-                        {},
-                        "r o m | a",
-                        "4",
-                        "____",
-                        {"R___", "Ro__", "Rom_", "Roma"},
-                        0,
-                        0,
-                        "rom",
-                        vinto},
-        mosse_su_parola{"c_e_l_apostrofo_si_vede",
-                        "c'\u00e8",
-                        {},
-                        "' \u2019 c | e",
-                        "2",
-                        "_'_",
-                        {"_'_", "_'_", "c'_", "c'\u00e8"},
-                        0,
-                        0,
-                        "'\u2019c",
-                        vinto},
-        mosse_su_parola{"dell_anno_apostrofo_curvo",
-                        "dell\u2019anno",
-                        {},
-                        "n l |",
-                        "8",
-                        "____\u2019____",
-                        {"____\u2019_nn_", "__ll\u2019_nn_"},
-                        0,
-                        0,
-                        "nl",
-                        ""},
-        mosse_su_parola{"quattro_byte_un_tasto",
-                        "sole\U0001F31E",
-                        {},
-                        "\U0001F31E \U0001F319 |",
-                        "5",
-                        "_____",
-                        {"____\U0001F31E", "____\U0001F31E"},
-                        1,
-                        0,
-                        "\U0001F31E\U0001F319",
-                        ""},
-        mosse_su_parola{"cinque_accentate_cinque_errori",
-                        "casa",
-                        {},
-                        "\u00e0\u00e8\u00e9\u00ec\u00f2 |",
-                        "4",
-                        "____",
-                        {"____", "____", "____", "____", "____"},
-                        5,
-                        0,
-                        "\u00e0\u00e8\u00e9\u00ec\u00f2",
-                        ""},
-        mosse_su_parola{"mezzo_carattere_e_un_tasto_suo",
-                        "caff\u00e8",
-                        {},
-                        "\xc3\n\u00e8 \xc3 |",
-                        "5",
-                        "_____",
-                        {"_____", "____\u00e8"},
-                        1,
-                        1,
-                        "\xc3\u00e8",
-                        ""}),
+                    mosse_su_parola{"roma_con_la_r",
+                                    "Roma",
+                                    {},
+                                    "r o m | a",
+                                    "4",
+                                    "____",
+                                    {"R___", "Ro__", "Rom_", "Roma"},
+                                    0,
+                                    0,
+                                    "rom",
+                                    vinto},
+                    mosse_su_parola{"c_e_l_apostrofo_si_vede",
+                                    "c'\u00e8",
+                                    {},
+                                    "' \u2019 c | e",
+                                    "2",
+                                    "_'_",
+                                    {"_'_", "_'_", "c'_", "c'\u00e8"},
+                                    0,
+                                    0,
+                                    "'\u2019c",
+                                    vinto},
+                    mosse_su_parola{"dell_anno_apostrofo_curvo",
+                                    "dell\u2019anno",
+                                    {},
+                                    "n l |",
+                                    "8",
+                                    "____\u2019____",
+                                    {"____\u2019_nn_", "__ll\u2019_nn_"},
+                                    0,
+                                    0,
+                                    "nl",
+                                    ""},
+                    mosse_su_parola{"quattro_byte_un_tasto",
+                                    "sole\U0001F31E",
+                                    {},
+                                    "\U0001F31E \U0001F319 |",
+                                    "5",
+                                    "_____",
+                                    {"____\U0001F31E", "____\U0001F31E"},
+                                    1,
+                                    0,
+                                    "\U0001F31E\U0001F319",
+                                    ""},
+                    mosse_su_parola{"cinque_accentate_cinque_errori",
+                                    "casa",
+                                    {},
+                                    "\u00e0\u00e8\u00e9\u00ec\u00f2 |",
+                                    "4",
+                                    "____",
+                                    {"____", "____", "____", "____", "____"},
+                                    5,
+                                    0,
+                                    "\u00e0\u00e8\u00e9\u00ec\u00f2",
+                                    ""},
+                    mosse_su_parola{"mezzo_carattere_e_un_tasto_suo",
+                                    "caff\u00e8",
+                                    {},
+                                    "\xc3\n\u00e8 \xc3 |",
+                                    "5",
+                                    "_____",
+                                    {"_____", "____\u00e8"},
+                                    1,
+                                    1,
+                                    "\xc3\u00e8",
+                                    ""}),
     [](const testing::TestParamInfo<mosse_su_parola>& info) {
         return std::string(info.param.nome);
     });
@@ -439,7 +440,8 @@ TEST(ListaSalvata, UnaParolaInUtf16ConBomSiGioca)
 TEST(ListaSalvata, IlBomNonEParteDellaPrimaParola)
 {
     cartella_temporanea cartella;
-    cartella.scrivi("lista.txt", "\xef\xbb\xbf" "casa\r\n");
+    cartella.scrivi("lista.txt", "\xef\xbb\xbf"
+                                 "casa\r\n");
     const dentro_cartella dentro(cartella.percorso());
     const uscita_catturata cattura("c a s\nn\n");
     const std::array<const char*, 2> argomenti{"-d", "lista.txt"};
@@ -454,27 +456,27 @@ TEST(TastoAPezzi, IBytePerUnaPipeConUnaPausaFannoUnCarattere)
 {
     cartella_temporanea cartella;
     cartella.scrivi("lista.txt", "caff\u00e8\n");
-    const esecuzione e = avvia_con_ingresso(
-        cartella.percorso(),
-        [] {
-            std::array<int, 2> tubo{};
-            if (pipe(tubo.data()) != 0) {
-                _exit(127);
-            }
-            if (fork() == 0) {
-                close(tubo[0]);
-                for (const std::string_view pezzo : {"\xc3", "\xa8\n", "|\n"}) {
-                    if (write(tubo[1], pezzo.data(), pezzo.size()) < 0) {
-                        _exit(1);
-                    }
-                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                }
-                _exit(0);
-            }
-            close(tubo[1]);
-            dup2(tubo[0], STDIN_FILENO);
-        },
-        {"-d", "lista.txt"});
+    const esecuzione e =
+        avvia_con_ingresso(cartella.percorso(),
+                           [] {
+                               std::array<int, 2> tubo{};
+                               if (pipe(tubo.data()) != 0) {
+                                   _exit(127);
+                               }
+                               if (fork() == 0) {
+                                   close(tubo[0]);
+                                   for (const std::string_view pezzo : {"\xc3", "\xa8\n", "|\n"}) {
+                                       if (write(tubo[1], pezzo.data(), pezzo.size()) < 0) {
+                                           _exit(1);
+                                       }
+                                       std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                                   }
+                                   _exit(0);
+                               }
+                               close(tubo[1]);
+                               dup2(tubo[0], STDIN_FILENO);
+                           },
+                           {"-d", "lista.txt"});
     const partita_vista vista = guarda(dalla_partita(e.uscita));
     EXPECT_EQ(vista.righe, std::vector<std::string>{"____\u00e8"});
     EXPECT_EQ(vista.errori, 0);

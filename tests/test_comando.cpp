@@ -117,9 +117,8 @@ TEST(Aiuto, NominaOpzioniDizionarioEManuale)
     const uscita_catturata cattura;
     const std::array<const char*, 1> argomenti{"--help"};
     ASSERT_EQ(esegui_comando(argomenti), 0);
-    for (const char* atteso :
-         {"-d, --dizionario FILE", "-a, --accenti", "--help", "--version", "./vocab_IT.diz",
-          "man 6 impiccato"}) {
+    for (const char* atteso : {"-d, --dizionario FILE", "-a, --accenti", "--help", "--version",
+                               "./vocab_IT.diz", "man 6 impiccato"}) {
         EXPECT_NE(cattura.testo().find(atteso), std::string::npos) << atteso;
     }
 }

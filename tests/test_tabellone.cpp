@@ -1,9 +1,9 @@
 // La riga della parola mascherata e la forca.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -81,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(Estremi, DisegnaOminoFuoriScala, testing::Values(-1, 9,
 struct mossa {
     const char* nome;
     std::string parola;
-    std::vector<std::string> accettate;  // caratteri accettati finora, l'ultimo e' quello appena inserito
+    std::vector<std::string>
+        accettate;  // caratteri accettati finora, l'ultimo e' quello appena inserito
     int lunghezza;
     std::string riga;
     int esatte;
@@ -136,8 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
         mossa{"nessuna_lettera", "casa", {}, 4, "____", 0, false},
         mossa{"solo_le_prime_lunghezza_posizioni", "casa", {"s"}, 2, "__", 0, false},
         mossa{"lunghezza_negativa_riga_vuota", "casa", {"c"}, -3, "", 0, false},
-        mossa{"record_cresciuto_oltre_26_posti", "z0", caratteri("abcdefghijklmnopqrstuvwxyz0"),
-              2, "z0", 2, true},
+        mossa{"record_cresciuto_oltre_26_posti", "z0", caratteri("abcdefghijklmnopqrstuvwxyz0"), 2,
+              "z0", 2, true},
         // Un carattere di piu' byte e' una lettera sola, scoperta intera o per niente.
         mossa{"accentata_e_una_lettera", "citt\u00e0", {"\u00e0"}, 5, "____\u00e0", 1, true},
         mossa{"mezzo_carattere_non_scopre", "caff\u00e8", {"\xc3"}, 5, "_____", 0, false},
@@ -146,28 +147,58 @@ INSTANTIATE_TEST_SUITE_P(
         mossa{"latin1_un_byte_per_lettera", "citt\xe0", {"\xe0"}, 5, "____\xe0", 1, true},
         mossa{"interrotto_e_una_lettera", "a\xe2\x82z", {"\xe2\x82"}, 3, "_\xe2\x82_", 1, true},
         // Le parole del giocatore: una lettera scopre le sue forme, i segni si vedono.
-        mossa{"e_scopre_e_accentate", "perch\u00e9\u00c8", {"e"}, 7, "_e___\u00e9\u00c8", 3, true,
+        mossa{"e_scopre_e_accentate",
+              "perch\u00e9\u00c8",
+              {"e"},
+              7,
+              "_e___\u00e9\u00c8",
+              3,
+              true,
               giocatore},
         mossa{"a_scopre_la_accentata", "citt\u00e0", {"a"}, 5, "____\u00e0", 1, true, giocatore},
         mossa{"u_scopre_la_accentata", "pi\u00f9", {"u"}, 3, "__\u00f9", 1, true, giocatore},
-        mossa{"accentata_scopre_solo_se", "caff\u00e8 e", {"\u00e8"}, 7, "____\u00e8__", 1,
-              true, giocatore},
+        mossa{"accentata_scopre_solo_se",
+              "caff\u00e8 e",
+              {"\u00e8"},
+              7,
+              "____\u00e8__",
+              1,
+              true,
+              giocatore},
         mossa{"r_scopre_la_maiuscola", "Roma", {"r"}, 4, "R___", 1, true, giocatore},
         mossa{"maiuscola_scopre_solo_se", "Roma r", {"R"}, 6, "R_____", 1, true, giocatore},
         mossa{"apostrofo_in_vista", "c'\u00e8", {}, 2, "_'_", 0, false, giocatore},
-        mossa{"apostrofo_curvo_e_trattino", "dell\u2019anno-x", {"n"}, 9,
-              "____\u2019_nn_-_", 2, true, giocatore},
-        mossa{"parola_con_apostrofo_vinta", "c'\u00e8", {"c", "e"}, 2, "c'\u00e8", 2, true,
+        mossa{"apostrofo_curvo_e_trattino",
+              "dell\u2019anno-x",
+              {"n"},
+              9,
+              "____\u2019_nn_-_",
+              2,
+              true,
+              giocatore},
+        mossa{"parola_con_apostrofo_vinta",
+              "c'\u00e8",
+              {"c", "e"},
+              2,
+              "c'\u00e8",
+              2,
+              true,
               giocatore},
         mossa{"il_segno_non_costa", "casa", {"'"}, 4, "____", 0, true, giocatore},
         mossa{"il_segno_curvo_non_costa", "casa", {"\u2019"}, 4, "____", 0, true, giocatore},
         mossa{"apostrofo_finale", "po'", {"o"}, 2, "_o'", 1, true, giocatore},
         mossa{"soli_segni_si_indovinano", "--", {}, 2, "__", 0, false, giocatore},
         mossa{"classiche_il_segno_si_indovina", "c'e", {"'"}, 3, "_'_", 1, true},
-        mossa{"accenti_distinti_e_non_scopre", "perch\u00e9E", {"e"}, 7, "_e____E", 2, true,
-              accenti},
-        mossa{"accenti_distinti_accentata", "perch\u00e9", {"\u00e9"}, 6, "_____\u00e9", 1,
-              true, accenti}),
+        mossa{
+            "accenti_distinti_e_non_scopre", "perch\u00e9E", {"e"}, 7, "_e____E", 2, true, accenti},
+        mossa{"accenti_distinti_accentata",
+              "perch\u00e9",
+              {"\u00e9"},
+              6,
+              "_____\u00e9",
+              1,
+              true,
+              accenti}),
     [](const testing::TestParamInfo<mossa>& info) { return std::string(info.param.nome); });
 
 TEST(StampaLettereContatore, AggiungeAlValoreRicevuto)
