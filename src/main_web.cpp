@@ -2,7 +2,10 @@
 // terminale della pagina. Le funzioni JavaScript chiamate qui sono in web/programma.mjs.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
+#include <string>
 #include <iostream>
 #include <streambuf>
 
@@ -70,12 +73,28 @@ private:
 
 }  // namespace
 
-// Le parole della prossima estrazione: quelle del file del giocatore con il nome dato, che la
-// pagina da' al gioco con quel nome (e i messaggi lo nominano), o quelle del gioco (nome vuoto).
-extern "C" EMSCRIPTEN_KEEPALIVE void usa_parole_del_giocatore(const char* nome)
+namespace {
+
+// Il nome del file scelto dal giocatore, in UTF-8: la pagina lo scrive qui direttamente, perche'
+// la scelta puo' arrivare mentre il gioco e' sospeso in una lettura, quando il modulo non puo'
+// usare la sua pila per un argomento.
+std::array<char, 4096> nome_scelto{};
+
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE char* spazio_per_il_nome()
 {
-    parole_del_giocatore = nome != nullptr && *nome != '\0';
-    percorso = parole_del_giocatore ? nome : percorso_distribuito;
+    return nome_scelto.data();
+}
+
+// Le parole della prossima estrazione: quelle del file del giocatore, il cui nome (`lunghezza`
+// byte) la pagina ha scritto in spazio_per_il_nome, che la pagina da' al gioco con quel nome (e
+// i messaggi lo nominano), o quelle del gioco (lunghezza 0).
+extern "C" EMSCRIPTEN_KEEPALIVE void usa_parole_del_giocatore(int lunghezza)
+{
+    parole_del_giocatore = lunghezza > 0;
+    const auto byte = std::min(static_cast<std::size_t>(std::max(lunghezza, 0)), nome_scelto.size());
+    percorso = parole_del_giocatore ? std::string(nome_scelto.data(), byte) : percorso_distribuito;
 }
 
 // Con le parole del giocatore, una lettera non scopre le sue forme accentate (non zero), come

@@ -36,6 +36,8 @@ export const paroleDelGiocatore = new WeakMap();
 
 // Con le parole del giocatore, una lettera non scopre le sue forme accentate (come -a).
 let accentiDistinti = false;
+// I byte del nome del file scelto che il gioco puo' ricevere (spazio_per_il_nome).
+const spazioPerIlNome = 4096;
 
 // Il programma in corso (null quando e' finito) e quello gia' pronto per il prossimo avvio.
 let esecuzione = null;
@@ -240,9 +242,15 @@ function finito(stato) {
 // giocatore appena il suo modulo e' pronto (fino ad allora non estrae).
 function daiParole(e, parole) {
   e.file = parole;
-  e.modulo?.ccall('usa_parole_del_giocatore', null, ['string'],
-    [paroleDelGiocatore.has(parole) ? nomeDelleParole(parole) : '']);
-  e.modulo?._usa_accenti_distinti(accentiDistinti ? 1 : 0);
+  if (e.modulo) {
+    // Il nome va nella memoria del modulo senza chiamate che usino la sua pila: il gioco puo'
+    // essere sospeso in una lettura. Un nome troppo lungo per lo spazio non si apre (il gioco
+    // lo dira' come un file che non c'e').
+    const nome = paroleDelGiocatore.has(parole) ? codifica.encode(nomeDelleParole(parole)) : new Uint8Array(0);
+    e.modulo.HEAPU8.set(nome.subarray(0, spazioPerIlNome), e.modulo._spazio_per_il_nome());
+    e.modulo._usa_parole_del_giocatore(nome.length);
+    e.modulo._usa_accenti_distinti(accentiDistinti ? 1 : 0);
+  }
 }
 
 // Il nome con cui il gioco apre le parole: quello del file scelto, o il dizionario distribuito.
