@@ -60,22 +60,59 @@ char32_t punto_di_codice(std::string_view c)
 {
     const unsigned char primo = byte_di(c[0]);
     const std::size_t altri = seguenti(primo);
-    if (altri == 0 || c.size() != altri + 1) {
+    if (altri == 0 || lunghezza_carattere(c, 0) != altri + 1) {
         return primo;
     }
     constexpr std::array<unsigned char, 4> maschere = {0x7F, 0x1F, 0x0F, 0x07};
     char32_t punto = primo & maschere[altri];
-    for (std::size_t i = 1; i < c.size(); ++i) {
+    for (std::size_t i = 1; i <= altri; ++i) {
         punto = (punto << 6U) | (byte_di(c[i]) & 0x3FU);
     }
     return punto;
 }
 
 // Le lettere di base da U+00C0 a U+00FF (anche un byte solo che non e' UTF-8, letto come in
-// Latin-1), minuscole e senza accento; 0 per i caratteri che non
-// sono una lettera accentata di una lettera dell'alfabeto latino (x, ÷, ß, æ, ð, ø, þ).
-constexpr std::string_view basi_latine = "aaaaaa\0ceeeeiiii\0nooooo\0\0uuuuy\0\0"
-                                         "aaaaaa\0ceeeeiiii\0nooooo\0\0uuuuy\0y";
+// Latin-1), minuscole e senza accento; uno spazio per i caratteri che non sono una lettera
+// accentata di una lettera dell'alfabeto latino (x, ÷, ß, æ, ð, ø, þ).
+constexpr std::string_view basi_latine = "aaaaaa ceeeeiiii nooooo  uuuuy  "
+                                         "aaaaaa ceeeeiiii nooooo  uuuuy y";
+static_assert(basi_latine.size() == 0x40);
+
+// Per ogni lettera da U+00C0 a U+00FF il segno che la compone con la sua lettera di base: `
+// grave, ' acuto, ^ circonflesso, ~ tilde, : dieresi, o anello, , cediglia.
+constexpr std::string_view segni_latini = "`'^~:o ,`'^:`'^: ~`'^~:  `'^:'  "
+                                          "`'^~:o ,`'^:`'^: ~`'^~:  `'^:' :";
+
+// Il segno di `segni_latini` del segno diacritico combinante dato, o 0.
+char segno_combinante(char32_t punto)
+{
+    switch (punto) {
+    case 0x300:
+        return '`';
+    case 0x301:
+        return '\'';
+    case 0x302:
+        return '^';
+    case 0x303:
+        return '~';
+    case 0x308:
+        return ':';
+    case 0x30A:
+        return 'o';
+    case 0x327:
+        return ',';
+    default:
+        return 0;
+    }
+}
+
+// Vero se il carattere e' un segno diacritico combinante (da U+0300 a U+036F): si scrive dopo
+// la sua lettera e ne fa parte.
+bool combinante(std::string_view c)
+{
+    const char32_t punto = c.empty() ? 0 : punto_di_codice(c);
+    return punto >= 0x300 && punto <= 0x36F && c.size() == 2;
+}
 
 // Scrive il punto di codice in UTF-8.
 void aggiungi_utf8(std::string& testo, char32_t punto)
@@ -126,11 +163,41 @@ std::vector<std::string_view> caratteri_di(std::string_view testo)
 {
     std::vector<std::string_view> caratteri;
     for (std::size_t p = 0; p < testo.size();) {
-        const std::size_t n = lunghezza_carattere(testo, p);
+        std::size_t n = lunghezza_carattere(testo, p);
+        // I segni combinanti fanno parte della lettera che li precede.
+        while (p + n < testo.size() &&
+               combinante(testo.substr(p + n, lunghezza_carattere(testo, p + n)))) {
+            n += lunghezza_carattere(testo, p + n);
+        }
         caratteri.push_back(testo.substr(p, n));
         p += n;
     }
     return caratteri;
+}
+
+std::string componi_accenti(std::string_view testo)
+{
+    std::string composto;
+    composto.reserve(testo.size());
+    for (const std::string_view c : caratteri_di(testo)) {
+        const bool ascii = byte_di(c[0]) < 0x80;
+        const char base = ascii && c.size() == 3 ? lettera_di_base(c.substr(0, 1)) : '\0';
+        const char segno = base != 0 ? segno_combinante(punto_di_codice(c.substr(1))) : '\0';
+        const bool maiuscola = c[0] >= 'A' && c[0] <= 'Z';
+        char32_t trovato = 0;
+        for (char32_t punto = maiuscola ? 0xC0 : 0xE0;
+             segno != 0 && punto < (maiuscola ? 0xE0U : 0x100U); ++punto) {
+            if (basi_latine[punto - 0xC0] == base && segni_latini[punto - 0xC0] == segno) {
+                trovato = punto;
+            }
+        }
+        if (trovato != 0) {
+            aggiungi_utf8(composto, trovato);
+        } else {
+            composto.append(c);
+        }
+    }
+    return composto;
 }
 
 bool e_un_segno(std::string_view carattere)
@@ -147,7 +214,7 @@ char lettera_di_base(std::string_view carattere)
     if (punto >= 'a' && punto <= 'z') {
         return static_cast<char>(punto);
     }
-    if (punto >= 0xC0 && punto <= 0xFF) {
+    if (punto >= 0xC0 && punto <= 0xFF && basi_latine[punto - 0xC0] != ' ') {
         return basi_latine[punto - 0xC0];
     }
     return 0;

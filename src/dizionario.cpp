@@ -330,7 +330,9 @@ bool estrai_parola(std::string& parola, int& num_parola, std::time_t secondi)
             segnala_dizionario(" contiene una parola guasta!!!");
             return false;
         }
-        parola = letta;
+        // Le lettere accentate scritte come lettera e segno (NFD) si ricompongono: cosi' il tasto
+        // accentato le scopre.
+        parola = parole_del_giocatore ? componi_accenti(letta) : letta;
         return true;
     case lettura::nessuna_parola:
         segnala_dizionario(" non contiene parole!!!");

@@ -103,8 +103,14 @@ bool incompleto(std::string_view inizio);
 // Vero se `byte` continua il carattere UTF-8 cominciato con `inizio` (e ancora incompleto).
 bool prosegue(std::string_view inizio, char byte);
 
-// Le lettere del testo, secondo lunghezza_carattere.
+// Le lettere del testo, secondo lunghezza_carattere; un segno diacritico combinante (da U+0300
+// a U+036F) fa parte della lettera che lo precede.
 std::vector<std::string_view> caratteri_di(std::string_view testo);
+
+// Il testo con le lettere accentate scritte come lettera e segno combinante (NFD, come i file di
+// certi editor del Mac) ricomposte nella loro forma di un carattere, da U+00C0 a U+00FF: cosi'
+// il tasto accentato della tastiera le scopre.
+std::string componi_accenti(std::string_view testo);
 
 // Vero per i segni che si vedono senza indovinarli: apostrofo (anche curvo) e trattino.
 bool e_un_segno(std::string_view carattere);

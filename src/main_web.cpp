@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <string>
 #include <iostream>
 #include <streambuf>
+#include <string>
 
 #include "impiccato.h"
 
@@ -93,7 +93,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* spazio_per_il_nome()
 extern "C" EMSCRIPTEN_KEEPALIVE void usa_parole_del_giocatore(int lunghezza)
 {
     parole_del_giocatore = lunghezza > 0;
-    const auto byte = std::min(static_cast<std::size_t>(std::max(lunghezza, 0)), nome_scelto.size());
+    const auto byte =
+        std::min(static_cast<std::size_t>(std::max(lunghezza, 0)), nome_scelto.size());
     percorso = parole_del_giocatore ? std::string(nome_scelto.data(), byte) : percorso_distribuito;
 }
 

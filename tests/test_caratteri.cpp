@@ -59,7 +59,9 @@ INSTANTIATE_TEST_SUITE_P(
         taglio{"troppo_lungo", "\xc0\xaf", {"\xc0", "\xaf"}},
         taglio{"surrogato", "\xed\xa0\x80", {"\xed", "\xa0", "\x80"}},
         taglio{"oltre_u10ffff", "\xf4\x90\x80\x80", {"\xf4", "\x90", "\x80", "\x80"}},
-        taglio{"f5", "\xf5\x80", {"\xf5", "\x80"}}),
+        taglio{"f5", "\xf5\x80", {"\xf5", "\x80"}},
+        taglio{"segno_combinante", "e\u0301x\u0323\u0301", {"e\u0301", "x\u0323\u0301"}},
+        taglio{"combinante_all_inizio", "\u0300a", {"\u0300", "a"}}),
     [](const testing::TestParamInfo<taglio>& info) { return std::string(info.param.nome); });
 
 // --- Quale tasto scopre quale lettera ---
@@ -111,6 +113,38 @@ INSTANTIATE_TEST_SUITE_P(
                     scoperta{"accenti_distinti_maiuscola_accentata", "e", "\u00c8", accenti, false},
                     scoperta{"accenti_distinti_uguale", "\u00e8", "\u00e8", accenti, true}),
     [](const testing::TestParamInfo<scoperta>& info) { return std::string(info.param.nome); });
+
+// --- Le lettere scritte come lettera e segno combinante ---
+
+struct composizione {
+    const char* nome;
+    std::string scritto;
+    std::string composto;
+};
+
+void PrintTo(const composizione& valore, std::ostream* os)
+{
+    *os << valore.nome;
+}
+
+class ComponiAccenti : public testing::TestWithParam<composizione> {};
+
+TEST_P(ComponiAccenti, DaLaFormaDiUnCarattere)
+{
+    EXPECT_EQ(componi_accenti(GetParam().scritto), GetParam().composto);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Testi, ComponiAccenti,
+    testing::Values(composizione{"grave", "citta\u0300", "citt\u00e0"},
+                    composizione{"acuta_maiuscola", "PERCHE\u0301", "PERCH\u00c9"},
+                    composizione{"cediglia_e_dieresi", "c\u0327u\u0308", "\u00e7\u00fc"},
+                    composizione{"gia_composta", "pi\u00f9", "pi\u00f9"},
+                    composizione{"senza_forma_latina", "x\u0301", "x\u0301"},
+                    composizione{"due_segni", "e\u0301\u0301", "e\u0301\u0301"},
+                    composizione{"latin1_non_si_compone", "\xe0\u0300", "\xe0\u0300"},
+                    composizione{"y_maiuscola_dieresi_fuori", "Y\u0308", "Y\u0308"}),
+    [](const testing::TestParamInfo<composizione>& info) { return std::string(info.param.nome); });
 
 // --- Le liste come le salvano gli editor ---
 
@@ -388,6 +422,17 @@ INSTANTIATE_TEST_SUITE_P(
                                     5,
                                     0,
                                     "\u00e0\u00e8\u00e9\u00ec\u00f2",
+                                    ""},
+                    mosse_su_parola{"lettera_e_segno_combinante",
+                                    "citta\u0300",
+                                    {"-a"},
+                                    "\u00e0 |",
+                                    "5",
+                                    "_____",
+                                    {"____\u00e0"},
+                                    0,
+                                    0,
+                                    "\u00e0",
                                     ""},
                     mosse_su_parola{"mezzo_carattere_e_un_tasto_suo",
                                     "caff\u00e8",
