@@ -1,4 +1,5 @@
-// Fuzzer del dizionario: i byte sono il file vocab_IT.diz, su cui si gioca un dialogo fisso.
+// Fuzzer del dizionario: i byte sono il file vocab_IT.diz, su cui si gioca un dialogo fisso, e
+// poi una lista del giocatore (-d), con le sue codifiche e le sue regole.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -6,6 +7,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "ambiente_fuzz.h"
 #include "impiccato.h"
@@ -41,6 +43,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dati, std::size_t quan
         lettura_di_riferimento(contenuto, numero_parola(generatore), parola) == lettura::trovata &&
         parola[0] != '\0';
     if (stato != (giocabile ? 0 : 1)) {
+        std::abort();
+    }
+
+    // Lo stesso file come lista del giocatore: decodificato tutto insieme o a pezzi di 7 byte
+    // da' lo stesso testo, e la partita con le regole del giocatore finisce o lo dice.
+    constexpr std::size_t pezzo = 7;
+    decodifica intero;
+    std::string testo;
+    decodifica_pezzo(intero, contenuto, testo);
+    decodifica_fine(intero, testo);
+    decodifica a_pezzi;
+    std::string testo_a_pezzi;
+    for (std::size_t p = 0; p < contenuto.size(); p += pezzo) {
+        decodifica_pezzo(a_pezzi, std::string_view(contenuto).substr(p, pezzo), testo_a_pezzi);
+    }
+    decodifica_fine(a_pezzi, testo_a_pezzi);
+    if (testo != testo_a_pezzi) {
+        std::abort();
+    }
+    std::ofstream("lista.txt", std::ios::binary | std::ios::trunc) << contenuto;
+    parole_del_giocatore = true;
+    percorso = "lista.txt";
+    const int del_giocatore = gioca_con("e a \u00e8 ' i o u | s r n t E a i o u l c");
+    parole_del_giocatore = false;
+    percorso = percorso_distribuito;
+    if (del_giocatore != 0 && del_giocatore != 1) {
         std::abort();
     }
     return 0;
