@@ -33,22 +33,33 @@ void scrivi_aiuto()
                  "Il manuale: man 6 impiccato\n";
 }
 
-// Dice in una riga che cosa non va negli argomenti e dove trovare l'aiuto.
+// Dice in una riga, sullo standard error come ogni programma da riga di comando, che cosa non
+// va negli argomenti e dove trovare l'aiuto; il dialogo del gioco resta sullo standard output.
 void scrivi_errore(std::string_view problema, std::string_view argomento)
 {
-    std::cout << "impiccato: " << problema << " \"" << argomento
+    std::cerr << "impiccato: " << problema << " \"" << argomento
               << "\" (impiccato --help elenca le opzioni)\n";
 }
 
 // Legge gli argomenti; con -d mette il file in `dizionario`, con -a accende `accenti`. Al primo
-// argomento sbagliato lo dice e si ferma; --help e --version valgono appena si incontrano.
+// argomento sbagliato lo dice e si ferma; --help e --version valgono appena si incontrano; dopo
+// "--" niente e' un'opzione (e il gioco non prende altri argomenti).
 richiesta leggi_argomenti(std::span<const char* const> argomenti, std::string& dizionario,
                           bool& accenti)
 {
     constexpr std::string_view lunga = "--dizionario";
+    bool opzioni = true;
     for (std::size_t i = 0; i < argomenti.size(); ++i) {
         const std::string_view a = argomenti[i];
         std::string_view file;
+        if (opzioni && a == "--") {
+            opzioni = false;
+            continue;
+        }
+        if (!opzioni) {
+            scrivi_errore("argomento in piu'", a);
+            return richiesta::sbagliata;
+        }
         if (a == "--help") {
             return richiesta::aiuto;
         }
@@ -102,7 +113,7 @@ int esegui_comando(std::span<const char* const> argomenti, orologio adesso)
         std::cout << "impiccato " << IMPICCATO_VERSIONE << '\n';
         return std::cout.flush() ? 0 : 1;
     case richiesta::sbagliata:
-        std::cout.flush();
+        std::cerr.flush();
         return 2;
     }
     parole_del_giocatore = !dizionario.empty();

@@ -100,10 +100,18 @@ done
 grep -q "  File dizionario $altrove/manca.txt non presente!!!$" "$temporanea/uscita" ||
   fallito "-d manca.txt: $(cat "$temporanea/uscita")"
 [[ $("$comando" --version 2>&1) == "impiccato 1.0" ]] || fallito "--version: $("$comando" --version 2>&1)"
-stato=0
-"$comando" parole.txt >"$temporanea/uscita" 2>&1 || stato=$?
-[[ $stato -eq 2 ]] && grep -q '^impiccato: argomento in piu' "$temporanea/uscita" ||
-  fallito "un argomento in piu': stato $stato, $(cat "$temporanea/uscita")"
+# Gli argomenti sbagliati si dicono sullo standard error, con stato 2 e niente sull'output;
+# -d '' resta un nome vuoto (il comando non lo fa diventare la cartella di lavoro).
+for argomenti in "parole.txt|argomento in piu'" "-d||il nome del file e' vuoto" \
+  "--dizionario=|il nome del file e' vuoto"; do
+  IFS='|' read -r -a parole_date <<<"$argomenti"
+  atteso=${parole_date[-1]}
+  unset 'parole_date[-1]'
+  stato=0
+  (cd "$altrove" && "$comando" "${parole_date[@]}" >"$temporanea/uscita" 2>"$temporanea/errori") || stato=$?
+  [[ $stato -eq 2 && ! -s $temporanea/uscita ]] && grep -q "^impiccato: $atteso" "$temporanea/errori" ||
+    fallito "${parole_date[*]}: stato $stato, uscita $(cat "$temporanea/uscita"), errori $(cat "$temporanea/errori")"
+done
 rm -r "$altrove"/*
 
 # Come dal menu, in un terminale: senza dizionario il comando della voce aspetta un tasto

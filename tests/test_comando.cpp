@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <ctime>
 #include <fstream>
+#include <iostream>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,7 +23,8 @@ namespace {
 struct caso_di_comando {
     std::string nome;
     std::vector<std::string> argomenti;
-    std::string uscita;  // intera, o il suo inizio se finisce con "..."
+    std::string uscita;  // intera, o il suo inizio se finisce con "...": sullo standard error
+                         // per gli argomenti sbagliati (stato 2), se no sullo standard output
     int stato;
 };
 
@@ -58,21 +61,28 @@ const std::string aiuto_per = " (impiccato --help elenca le opzioni)\n";
 TEST_P(Comando, RispondeSenzaGiocare)
 {
     const esecuzione e = avvia(cartella.percorso(), "c a s\n", GetParam().argomenti);
-    EXPECT_TRUE(come_attesa(e.uscita, GetParam().uscita));
+    const bool sbagliati = GetParam().stato == 2;
+    EXPECT_TRUE(come_attesa(sbagliati ? e.errori : e.uscita, GetParam().uscita));
+    EXPECT_EQ(sbagliati ? e.uscita : e.errori, "");
     EXPECT_EQ(e.stato, GetParam().stato);
-    EXPECT_EQ(e.errori, "");
 }
 
 TEST_P(Comando, NelloStessoProcessoRispondeAlloStessoModo)
 {
     const dentro_cartella dentro(cartella.percorso());
     const uscita_catturata cattura("c a s\n");
+    std::ostringstream errori;
+    std::streambuf* const vecchi_errori = std::cerr.rdbuf(errori.rdbuf());
     std::vector<const char*> argomenti;
     for (const std::string& a : GetParam().argomenti) {
         argomenti.push_back(a.c_str());
     }
-    EXPECT_EQ(esegui_comando(argomenti), GetParam().stato);
-    EXPECT_TRUE(come_attesa(cattura.testo(), GetParam().uscita));
+    const int stato = esegui_comando(argomenti);
+    std::cerr.rdbuf(vecchi_errori);
+    EXPECT_EQ(stato, GetParam().stato);
+    const bool sbagliati = GetParam().stato == 2;
+    EXPECT_TRUE(come_attesa(sbagliati ? errori.str() : cattura.testo(), GetParam().uscita));
+    EXPECT_EQ(sbagliati ? cattura.testo() : errori.str(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -105,11 +115,37 @@ INSTANTIATE_TEST_SUITE_P(
                         {"-d", "a.txt", "b.txt"},
                         "impiccato: argomento in piu' \"b.txt\"" + aiuto_per,
                         2},
+        caso_di_comando{"trattino_solo_e_un_argomento",
+                        {"-"},
+                        "impiccato: argomento in piu' \"-\"" + aiuto_per,
+                        2},
+        caso_di_comando{"dopo_il_doppio_trattino_niente_e_un_opzione",
+                        {"--", "--help"},
+                        "impiccato: argomento in piu' \"--help\"" + aiuto_per,
+                        2},
+        caso_di_comando{"secondo_doppio_trattino",
+                        {"--", "--"},
+                        "impiccato: argomento in piu' \"--\"" + aiuto_per,
+                        2},
         caso_di_comando{"errore_prima_dell_aiuto",
                         {"-x", "--help"},
                         "impiccato: opzione sconosciuta \"-x\"" + aiuto_per,
                         2}),
     [](const testing::TestParamInfo<caso_di_comando>& info) { return info.param.nome; });
+
+// "--" chiude le opzioni: da solo il gioco parte come senza argomenti; dopo -d e' il nome del file.
+TEST(DoppioTrattino, ChiudeLeOpzioniOppureEIlNomeDelFile)
+{
+    cartella_temporanea cartella;
+    cartella.scrivi("vocab_IT.diz", "casa\n");
+    const esecuzione solo = avvia(cartella.percorso(), "c a s\n", {"--"});
+    EXPECT_EQ(dalla_partita(solo.uscita).substr(0, 26), "La parola e' di 4 lettere\n");
+    EXPECT_EQ(solo.stato, 0);
+    EXPECT_EQ(solo.errori, "");
+    const esecuzione file = avvia(cartella.percorso(), "c\n", {"-d", "--"});
+    EXPECT_NE(file.uscita.find("File dizionario -- non presente!!!"), std::string::npos);
+    EXPECT_EQ(file.stato, 1);
+}
 
 // L'aiuto dice le opzioni, da dove vengono le parole senza -d e dov'e' il manuale.
 TEST(Aiuto, NominaOpzioniDizionarioEManuale)
