@@ -6,6 +6,7 @@
 #include <ctime>
 #include <iostream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -121,11 +122,18 @@ std::size_t coda_non_bianca(std::string_view testo)
     return testo.size() - p;
 }
 
+// Il testo di una lista del giocatore letto una volta sola non va oltre questo: oltre, la lista
+// finisce (un file senza fine di parole lunghe non riempie la memoria).
+constexpr std::size_t testo_massimo = std::size_t{1} << 28;
+
 // Il testo di una lista del giocatore in UTF-8, qualunque cosa abbia salvato il suo editor:
-// UTF-8 con o senza BOM, UTF-16 con o senza BOM (il Blocco note, PowerShell 5).
+// UTF-8 con o senza BOM, UTF-16 con o senza BOM (il Blocco note, PowerShell 5). Tutto quello
+// che da' resta anche in `copia`, per leggere la lista una volta sola.
 class lista_in_utf8 : public std::streambuf {
 public:
-    explicit lista_in_utf8(std::streambuf* sorgente) : sorgente_(sorgente) {}
+    lista_in_utf8(std::streambuf* sorgente, std::string& copia) : sorgente_(sorgente), copia_(copia)
+    {
+    }
 
 protected:
     int_type underflow() override
@@ -144,12 +152,15 @@ protected:
         if (testo_.empty()) {
             return traits_type::eof();
         }
+        copia_.append(testo_);
+        finita_ = finita_ || copia_.size() >= testo_massimo;
         setg(testo_.data(), testo_.data(), testo_.data() + testo_.size());
         return traits_type::to_int_type(testo_[0]);
     }
 
 private:
     std::streambuf* sorgente_;
+    std::string& copia_;
     decodifica stato_;
     std::array<char, dimensione_blocco> grezzi_{};
     std::string testo_;
@@ -262,26 +273,25 @@ lettura scorri_parole(std::istream& ingresso, std::size_t cercata, std::string& 
     return lettura::trovata;
 }
 
-// Estrae il numero della parola dal generatore: per il dizionario distribuito da 1 a
-// `parole_estraibili`, com'e' sempre stato; per le parole del giocatore da 1 al loro numero,
-// contato leggendo il file una prima volta, perche' tutte possano uscire.
-lettura estrai_numero(std::mt19937& generatore, int& num_parola)
+// Estrae una parola del giocatore: il numero va da 1 al numero delle sue parole, il primo
+// valore del generatore modulo quante sono, perche' tutte possano uscire. La lista si legge una
+// volta sola, in memoria: cosi' anche una pipe, una FIFO o <(comando), che non si rileggono,
+// danno tutte le loro parole.
+lettura estrai_dal_giocatore(std::mt19937& generatore, int& num_parola, std::string& letta)
 {
-    if (!parole_del_giocatore) {
-        num_parola = numero_parola(generatore);
-        return lettura::trovata;
-    }
+    std::string testo;
     std::size_t quante = 0;
-    lista_in_utf8 testo(file.rdbuf());
-    std::istream lista(&testo);
-    const lettura esito = conta_parole(lista, quante);
-    if (esito != lettura::trovata) {
-        return esito;
+    {
+        lista_in_utf8 decodificata(file.rdbuf(), testo);
+        std::istream lista(&decodificata);
+        const lettura esito = conta_parole(lista, quante);
+        if (esito != lettura::trovata) {
+            return esito;
+        }
     }
     num_parola = numero_parola(generatore, static_cast<int>(quante));
-    // Si rilegge da capo: il contatore ha portato il flusso alla fine.
-    apri_dizionario();
-    return lettura::trovata;
+    std::istringstream copia(std::move(testo));
+    return leggi_parola(copia, num_parola, letta);
 }
 
 }  // namespace
@@ -308,14 +318,12 @@ bool estrai_parola(std::string& parola, int& num_parola, std::time_t secondi)
         return false;
     }
     std::string letta;
-    lettura esito = estrai_numero(generatore, num_parola);
-    if (esito == lettura::trovata && !file.is_open()) {
-        esito = lettura::illeggibile;
-    } else if (esito == lettura::trovata && parole_del_giocatore) {
-        lista_in_utf8 testo(file.rdbuf());
-        std::istream lista(&testo);
-        esito = leggi_parola(lista, num_parola, letta);
-    } else if (esito == lettura::trovata) {
+    lettura esito = lettura::trovata;
+    if (parole_del_giocatore) {
+        esito = estrai_dal_giocatore(generatore, num_parola, letta);
+    } else {
+        // Il dizionario distribuito: da 1 a `parole_estraibili`, com'e' sempre stato.
+        num_parola = numero_parola(generatore);
         esito = leggi_parola(file, num_parola, letta);
     }
     file.close();

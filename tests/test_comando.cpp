@@ -1,16 +1,24 @@
 // La riga di comando: --help, --version, gli argomenti sbagliati e il dizionario scelto con -d,
 // nello stesso processo e con il programma vero.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <random>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cartella_temporanea.h"
@@ -235,6 +243,56 @@ TEST(DizionarioScelto, OgniParolaDellaListaEsce)
 // Un file di parole senza fine: il gioco ne conta al piu' un milione e poi gioca, senza restare
 // appeso a leggerlo (qui l'ingresso finisce subito: stato 0, o 1 se la parola estratta comincia
 // con uno zero).
+// Una pipe (come <(printf ...)) si legge una volta sola: il conto e la parola vengono dalla
+// stessa lettura, e le due parole ci sono.
+TEST(DizionarioScelto, UnaPipeDaTutteLeSueParole)
+{
+    cartella_temporanea cartella;
+    std::array<int, 2> tubo{};
+    ASSERT_EQ(pipe(tubo.data()), 0);
+    const std::string parole = "alfa\nbeta\n";
+    ASSERT_EQ(write(tubo[1], parole.data(), parole.size()), static_cast<ssize_t>(parole.size()));
+    close(tubo[1]);
+    const std::string nome = "/dev/fd/" + std::to_string(tubo[0]);
+    const dentro_cartella dentro(cartella.percorso());
+    const uscita_catturata cattura("a l f b e t\n");
+    const std::array<const char*, 2> argomenti{"-d", nome.c_str()};
+    EXPECT_EQ(esegui_comando(argomenti), 0);
+    close(tubo[0]);
+    const std::string uscita = cattura.testo();
+    EXPECT_TRUE(uscita.find("La parola era: alfa\n") != std::string::npos ||
+                uscita.find("La parola era: beta\n") != std::string::npos)
+        << uscita;
+}
+
+// Una FIFO in cui chi scrive scrive una volta sola e chiude: il gioco la legge una volta e gioca
+// (rileggerla aspetterebbe per sempre un altro scrittore: dopo 10 s la prova ne apre uno vuoto,
+// cosi' un gioco che la rilegge fallisce invece di restare appeso).
+TEST(DizionarioScelto, UnaFifoScrittaUnaVoltaSola)
+{
+    cartella_temporanea cartella;
+    const std::filesystem::path fifo = cartella.percorso() / "parole";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<bool> finito = false;
+    std::thread scrittore([&fifo, &finito] {
+        std::ofstream(fifo) << "gatto\n";
+        for (int i = 0; i < 200 && !finito; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        // Senza lettore (il gioco e' finito) l'apertura non bloccante non riesce e basta.
+        const int d = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (d >= 0) {
+            close(d);
+        }
+    });
+    const esecuzione e = avvia(cartella.percorso(), "g a t o\n", {"-d", "parole"});
+    finito = true;
+    scrittore.join();
+    EXPECT_NE(e.uscita.find("La parola era: gatto\n"), std::string::npos) << e.uscita;
+    EXPECT_EQ(e.stato, 0);
+    EXPECT_LT(e.secondi, 10);
+}
+
 TEST(DizionarioScelto, UnFileSenzaFineNonFermaIlGioco)
 {
     cartella_temporanea cartella;
