@@ -5,6 +5,7 @@
 // i gestori non interrompono mai il resto del codice, e uno solo alla volta lavora. I gestori
 // rimettono soltanto il terminale com'era; il modo grezzo lo mette solo il ciclo dell'attesa,
 // dopo aver guardato di chi e' il terminale, e mai dopo la fine dell'attesa.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/select.h>
@@ -62,8 +63,11 @@ volatile std::sig_atomic_t grezzo_attivo = 0;
 // All'inizio dell'attesa il terminale era quello di controllo della sessione del gioco.
 volatile std::sig_atomic_t di_controllo = 0;
 // Lo standard output e' lo stesso terminale, che capisce le sequenze (TERM non e' "dumb"):
-// solo allora gli si chiede di segnare gli incolla.
-volatile std::sig_atomic_t incolla_da_segnare = 0;
+// solo allora gli si chiede di segnare gli incolla, attraverso un accesso tutto suo al terminale
+// che non blocca (il descrittore, -1 se non c'e'). Le sequenze si scrivono con i segnali
+// bloccati: su un terminale fermo (una connessione ssh bloccata, un emulatore congelato) una
+// scrittura che bloccasse terrebbe in sospeso anche SIGTERM, SIGINT e SIGHUP.
+volatile std::sig_atomic_t terminale_per_gli_incolla = -1;
 
 // Si puo' chiamare dai gestori dei segnali.
 possesso di_chi_e()
@@ -104,13 +108,14 @@ bool imposta_terminale(const termios& modo, int quando)
 // gioco non resta mai fermo per questo. Si puo' chiamare dai gestori dei segnali.
 void scrivi_al_terminale(std::string_view sequenza)
 {
-    while (incolla_da_segnare != 0 && !sequenza.empty()) {
-        const ssize_t scritti = write(STDOUT_FILENO, sequenza.data(), sequenza.size());
+    const int accesso = terminale_per_gli_incolla;
+    while (accesso >= 0 && !sequenza.empty()) {
+        const ssize_t scritti = write(accesso, sequenza.data(), sequenza.size());
         if (scritti > 0) {
             sequenza.remove_prefix(static_cast<std::size_t>(scritti));
             continue;
         }
-        pollfd uscita{STDOUT_FILENO, POLLOUT, 0};
+        pollfd uscita{accesso, POLLOUT, 0};
         if (scritti == 0 || (errno != EINTR && (errno != EAGAIN || poll(&uscita, 1, 100) <= 0))) {
             return;
         }
@@ -570,9 +575,39 @@ fine_dello_scarto aspetta_il_tasto(const segnali_gestiti& gestiti)
     }
 }
 
+// Per la durata dell'attesa, se il terminale puo' segnare gli incolla, un accesso suo allo
+// stesso terminale, non bloccante, per le sequenze (terminale_per_gli_incolla).
+class accesso_per_gli_incolla {
+public:
+    accesso_per_gli_incolla()
+    {
+        std::array<char, 256> nome{};
+        if (terminale_che_segna_gli_incolla() &&
+            ttyname_r(STDOUT_FILENO, nome.data(), nome.size()) == 0) {
+            terminale_per_gli_incolla =
+                open(nome.data(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        }
+    }
+    ~accesso_per_gli_incolla()
+    {
+        const int accesso = terminale_per_gli_incolla;
+        terminale_per_gli_incolla = -1;
+        if (accesso >= 0) {
+            close(accesso);
+        }
+    }
+    accesso_per_gli_incolla(const accesso_per_gli_incolla&) = delete;
+    accesso_per_gli_incolla& operator=(const accesso_per_gli_incolla&) = delete;
+    accesso_per_gli_incolla(accesso_per_gli_incolla&&) = delete;
+    accesso_per_gli_incolla& operator=(accesso_per_gli_incolla&&) = delete;
+
+private:
+    static bool terminale_che_segna_gli_incolla();
+};
+
 // Vero se lo standard output e' lo stesso terminale dello standard input e TERM dice che
 // capisce le sequenze: un terminale "dumb" (quello di Emacs, per esempio) le stamperebbe.
-bool terminale_che_segna_gli_incolla()
+bool accesso_per_gli_incolla::terminale_che_segna_gli_incolla()
 {
     struct stat ingresso {};
     struct stat uscita {};
@@ -596,7 +631,7 @@ void attendi_tasto()
         return;
     }
     di_controllo = tcgetpgrp(STDIN_FILENO) >= 0 ? 1 : 0;
-    incolla_da_segnare = terminale_che_segna_gli_incolla() ? 1 : 0;
+    const accesso_per_gli_incolla accesso;
     const segnali_gestiti gestiti;
     const fine_dello_scarto fine = aspetta_il_tasto(gestiti);
     // Con i segnali ancora bloccati: nessun gestore puo' interrompere questo ritorno al modo di

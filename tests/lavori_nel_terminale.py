@@ -10,7 +10,7 @@ gruppo_orfano, cont_ignorato, sessione_sua, i tasti a pezzi di TASTI_A_PEZZI (fr
 euro_a_pezzi, incolla_grande...), bash_exit_con_il_gioco_in_sottofondo, flusso_senza_fine, tempesta_di_arresti,
 orfano_in_sottofondo_non_gira, orfano_e_la_shell_esce, sessione_finita_con_hup_ignorato,
 terminale_chiuso_con_hup_ignorato,
-primo_piano_preso_poi_sigterm; e le corse fra i segnali, con
+primo_piano_preso_poi_sigterm, terminale_fermo_e_sigterm; e le corse fra i segnali, con
 FINESTRE (libfinestre_del_terminale.so, che tiene aperta una finestra di tempo in un punto
 dell'attesa): corsa_cont_dopo_il_finale, corsa_arresto_nel_finale,
 corsa_cont_nel_gestore_di_arresto, corsa_cont_prima_dell_arresto, corsa_arresto_alla_ripresa,
@@ -731,6 +731,27 @@ elif caso == "scritto_durante_il_ritorno":
     finisce_con(1)
     if not leggi(5, rb"avanti-42\r\n"):
         fallisce("il comando scritto durante il ritorno al modo di prima e' andato perso")
+elif caso == "terminale_fermo_e_sigterm":
+    # Un terminale che non prende piu' niente (una connessione ssh bloccata, un emulatore
+    # congelato: qui l'uscita fermata con tcflow, come farebbe Ctrl-S con IXON) quando il tasto
+    # chiude l'attesa e il gioco deve smettere di segnare gli incolla: SIGTERM lo chiude lo
+    # stesso entro un secondo, come promette il manuale.
+    gioco_in_attesa("TERM=xterm-256color ")
+    gioco = os.tcgetpgrp(terminale)
+    schiavo = os.open(os.readlink(f"/proc/{gioco}/fd/1"), os.O_WRONLY | os.O_NOCTTY)
+    termios.tcflow(schiavo, termios.TCOOFF)
+    scrivi("q")
+    time.sleep(0.3)
+    try:
+        os.kill(gioco, signal.SIGTERM)
+    except ProcessLookupError:
+        pass
+    chiuso = sparito(gioco, 1)
+    termios.tcflow(schiavo, termios.TCOON)
+    os.close(schiavo)
+    if not chiuso:
+        fallisce("con il terminale fermo SIGTERM non ha chiuso il gioco entro un secondo")
+    finisce_con(128 + signal.SIGTERM)
 elif caso == "letture_interrotte":
     # Una lettura del resto che fallisce per un'interruzione (EINTR) o perche' non c'era niente
     # dopo tutto (EAGAIN, un altro lettore dello stesso terminale) non chiude l'attesa: un
