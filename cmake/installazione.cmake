@@ -25,16 +25,17 @@ file(RELATIVE_PATH DA_COMANDO_A_DATI "${IMPICCATO_INSTALL_BINDIR_FULL}"
      "${IMPICCATO_INSTALL_DATADIR_FULL}")
 configure_file(tools/impiccato.in lanciatore/impiccato @ONLY)
 
+# La voce del menu avvia il lanciatore installato con il suo percorso, cosi' non dipende dal
+# PATH (che non ha ~/.local/bin fino al prossimo accesso, ne' /usr/games per root). Per prima:
+# se il percorso non si puo' dire, non si installa niente.
+configure_file(cmake/voce_del_menu.cmake.in voce_del_menu.cmake @ONLY)
+install(SCRIPT "${CMAKE_CURRENT_BINARY_DIR}/voce_del_menu.cmake")
 install(TARGETS impiccato RUNTIME DESTINATION "${IMPICCATO_INSTALL_LIBEXECDIR}")
 install(FILES data/vocab_IT.diz DESTINATION "${IMPICCATO_INSTALL_DATADIR}")
 install(PROGRAMS "${CMAKE_CURRENT_BINARY_DIR}/lanciatore/impiccato"
         DESTINATION "${IMPICCATO_INSTALL_BINDIR}")
 install(FILES man/impiccato.6 DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
 
-# La voce del menu avvia il lanciatore installato con il suo percorso, cosi' non dipende dal
-# PATH (che non ha ~/.local/bin fino al prossimo accesso, ne' /usr/games per root).
-configure_file(cmake/voce_del_menu.cmake.in voce_del_menu.cmake @ONLY)
-install(SCRIPT "${CMAKE_CURRENT_BINARY_DIR}/voce_del_menu.cmake")
 configure_file(data/org.example.impiccato.metainfo.xml.in menu/org.example.impiccato.metainfo.xml
                @ONLY)
 install(FILES data/impiccato.svg DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")

@@ -100,6 +100,31 @@ done
 grep -q "  File dizionario $altrove/manca.txt non presente!!!$" "$temporanea/uscita" ||
   fallito "-d manca.txt: $(cat "$temporanea/uscita")"
 [[ $("$comando" --version 2>&1) == "impiccato 1.0" ]] || fallito "--version: $("$comando" --version 2>&1)"
+# Un prefisso con spazi e con i caratteri riservati della riga di comando: la voce del menu li
+# mette fra virgolette (Exec) e il comando che dice e' il lanciatore installato, che funziona;
+# con un a capo nel prefisso l'installazione si ferma prima di installare qualunque cosa.
+strano='/opt/impiccato 100% $HOME "prova" `x`'
+DESTDIR=$temporanea/strana cmake --install "$compilazione" --prefix "$strano" >/dev/null ||
+  fallito "installazione nel prefisso $strano non riuscita"
+voce_strana=$temporanea/strana$strano/share/applications/impiccato.desktop
+desktop-file-validate "$voce_strana" || fallito "desktop-file-validate con il prefisso $strano"
+detto=$(python3 - "$voce_strana" <<'PY'
+import re, sys
+valore = re.search(r"^Exec=(.*)$", open(sys.argv[1], encoding="utf-8").read(), re.M).group(1)
+valore = re.sub(r"\\(.)", lambda m: {"s": " ", "n": "\n", "t": "\t", "r": "\r"}.get(m.group(1), m.group(1)), valore)
+if valore.startswith('"'):
+    valore = re.sub(r'\\([\\"`$])', r"\1", valore[1:-1])
+print(valore.replace("%%", "%"), end="")
+PY
+)
+[[ $detto == "$strano/bin/impiccato" ]] || fallito "Exec con il prefisso $strano dice: $detto"
+[[ $("$temporanea/strana$detto" --version) == "impiccato 1.0" ]] ||
+  fallito "il lanciatore nel prefisso $strano non funziona"
+if DESTDIR=$temporanea/a_capo cmake --install "$compilazione" --prefix $'/opt/a\ncapo' >/dev/null 2>&1 ||
+  [[ -e $temporanea/a_capo ]]; then
+  fallito "con un a capo nel prefisso l'installazione non si e' fermata prima di cominciare"
+fi
+
 # Gli argomenti sbagliati si dicono sullo standard error, con stato 2 e niente sull'output;
 # -d '' resta un nome vuoto (il comando non lo fa diventare la cartella di lavoro).
 for argomenti in "parole.txt|argomento in piu'" "-d||il nome del file e' vuoto" \
