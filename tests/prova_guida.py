@@ -3,7 +3,8 @@
 che nomina esiste (anche scritto ./x, $VAR/x, ${VAR}/x o con una lista {a,b}), ogni file di
 src/, web/ e tools/ ha la sua riga nella tabella dei file (una riga che comincia con
 "| `percorso` |"), ogni preset che nomina (--preset NOME, preset `NOME`) e' in
-CMakePresets.json e ogni nome di test che cita e' quello di un test CTest: della compilazione
+CMakePresets.json, ogni nome di test che cita (anche una famiglia, `nome.*`) e' quello di un
+test CTest e ogni famiglia di test e' nominata almeno una volta: della compilazione
 nativa data (ctest -N) o delle prove della pagina (tests/web/prove_web.cmake, letto qui senza
 compilare la pagina).
 
@@ -115,12 +116,17 @@ if len(sys.argv) == 3:
     # Un nome di test citato fra apici inversi, di un test o di un programma di prova (i suoi
     # casi si chiamano programma.Gruppo.Caso); * e <nome> valgono qualsiasi seguito.
     citato = re.compile(r"`((?:web|dialogo|lavori|sorgenti)\.[\w.*<>-]+|test_\w+(?:\.[\w.*<>-]+)?"
-                        r"|guida|installazione)`")
-    for nome in sorted(set(m.group(1) for m in citato.finditer(guida))):
+                        r"|guida|installazione|[a-z_]+\.\*)`")
+    citati = set(m.group(1) for m in citato.finditer(guida))
+    for nome in sorted(citati):
         modello = re.escape(nome).replace(r"\*", ".*").replace("<nome>", ".+")
         modello = re.compile(modello + (r"\..+" if nome.startswith("test_") and "." not in nome else "") + "$")
         if not any(modello.match(n) for n in tutti):
             sbagli.append(f"la guida cita il test {nome}, che nessun test CTest ha")
+    # Ogni famiglia di test (la parte del nome prima del primo punto) e' nominata nella guida.
+    famiglie_citate = set(c.split(".")[0] for c in citati)
+    for famiglia in sorted(set(n.split(".")[0] for n in tutti) - famiglie_citate):
+        sbagli.append(f"la guida non nomina la famiglia di test {famiglia}")
 
 if sbagli:
     sys.exit("\n".join(sbagli))
