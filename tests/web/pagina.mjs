@@ -1261,10 +1261,12 @@ const prove = {
   // La lista di una maestra, salvata dal Blocco note (BOM e a capo di Windows), con le parole
   // accentate: la lunghezza conta i caratteri, un tasto accentato e' una mossa (un errore solo se
   // non c'e': due errori, la trave solo all'ultimo turno), una lettera semplice scopre la sua forma accentata, salvo con "Accenti distinti";
-  // con il protocollo di Chromium, anche una lettera composta da una tastiera Android.
+  // con il protocollo di Chromium, anche una lettera composta da una tastiera Android. Appena
+  // scelta, la pagina dice quando una lista non ha parole o ne ha piu' di quelle che escono.
   async paroleAccentate() {
     const lista = fileDiParole('maestra.txt', Buffer.from('\ufeffcittà\r\n', 'utf8'));
     const vuota = fileDiParole('vuota.txt', ' \r\n');
+    const troppe = fileDiParole('troppe.txt', 'a\n'.repeat(1048577));
     try {
       const p = await apri();
       await scegliParole(p, lista.percorso);
@@ -1320,10 +1322,17 @@ const prove = {
       if (!vuotaDetto.includes('"vuota.txt" non contiene parole')) {
         throw new Error(`scelta una lista vuota, lo stato dice "${vuotaDetto}"`);
       }
+      // Piu' parole di quelle che possono uscire: la pagina lo dice.
+      await scegliParole(p, troppe.percorso);
+      const troppeDetto = await p.$eval('#stato', (e) => e.textContent);
+      if (!troppeDetto.includes('"troppe.txt" (1048577: ne escono solo le prime 1048576)')) {
+        throw new Error(`scelta una lista di 1048577 parole, lo stato dice "${troppeDetto}"`);
+      }
       return p;
     } finally {
       lista.butta();
       vuota.butta();
+      troppe.butta();
     }
   },
 
