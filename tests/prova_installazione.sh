@@ -117,7 +117,8 @@ if valore.startswith('"'):
 print(valore.replace("%%", "%"), end="")
 PY
 )
-[[ $detto == "$strano/bin/impiccato" ]] || fallito "Exec con il prefisso $strano dice: $detto"
+if [[ $3 == /* ]]; then atteso=$3/impiccato; else atteso=$strano/$3/impiccato; fi
+[[ $detto == "$atteso" ]] || fallito "Exec con il prefisso $strano dice: $detto, non $atteso"
 [[ $("$temporanea/strana$detto" --version) == "impiccato 1.0" ]] ||
   fallito "il lanciatore nel prefisso $strano non funziona"
 if DESTDIR=$temporanea/a_capo cmake --install "$compilazione" --prefix $'/opt/a\ncapo' >/dev/null 2>&1 ||
