@@ -20,6 +20,7 @@ import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import esbuild from 'esbuild';
+import { scriviConPrefissi } from '../web/prefissi.mjs';
 
 const [sorgenti, cartellaModulo, archivioSorgenti, uscita] = process.argv.slice(2);
 if (!uscita) {
@@ -59,30 +60,48 @@ const impronta = (t) => `'sha256-${createHash('sha256').update(t, 'utf8').digest
 // Lo script della pagina: i suoi moduli, uno per compito, ciascuno con quello che importa
 // dagli altri, messi insieme da esbuild in una funzione sola (nessun nome globale, tranne
 // quelli che la pagina mette apposta in window). esbuild controlla che ogni nome importato sia
-// esportato dal suo modulo; i commenti restano fuori, i nomi e il codice restano com'erano.
-const scriptDellaPagina = esbuild.buildSync({
-  entryPoints: [join(sorgenti, 'web', 'pagina.mjs')],
+// esportato dal suo modulo, e rimpicciolisce il risultato: senza commenti, spazi e nomi lunghi
+// lo script pesa la meta'.
+const insieme = (opzioni) => esbuild.buildSync({
   bundle: true,
   format: 'iife',
-  banner: { js: "'use strict';" },
+  minify: true,
   legalComments: 'none',
-  // I nomi dei moduli nei commenti dello script, relativi ai sorgenti: la stessa pagina da
-  // qualunque cartella di costruzione.
+  // Gli stessi byte da qualunque cartella di costruzione.
   absWorkingDir: sorgenti,
   write: false,
   logLevel: 'silent',
+  ...opzioni,
 }).outputFiles[0].text;
+const scriptDellaPagina = insieme({ entryPoints: [join(sorgenti, 'web', 'pagina.mjs')], banner: { js: "'use strict';" } });
+
+// Il terminale: xterm.js e il suo adattatore nella forma di moduli ES, che esbuild prende solo
+// per quello che serve e rimpicciolisce (un terzo meno della forma UMD); la pagina li trova
+// in window, come li metteva la forma UMD.
+const scriptDelTerminale = insieme({
+  stdin: {
+    contents: "import { Terminal } from '@xterm/xterm';\nimport { FitAddon } from '@xterm/addon-fit';\n" +
+      'window.Terminal = Terminal;\nwindow.FitAddon = { FitAddon };\n',
+    resolveDir: sorgenti,
+    sourcefile: 'terminale',
+  },
+});
+
+// Lo script del modulo, scritto da emscripten: rimpicciolito anche lui, senza cambiare i nomi
+// che il modulo e la pagina usano (esbuild non tocca le proprieta').
+const scriptDelModulo = esbuild.transformSync(testo(cartellaModulo, 'impiccato.js'),
+  { minify: true, legalComments: 'none' }).code;
 
 const script_ = {
-  SCRIPT_MODULO: script(testo(cartellaModulo, 'impiccato.js')),
+  SCRIPT_MODULO: script(scriptDelModulo),
   SCRIPT_PAGINA: script(scriptDellaPagina),
-  SCRIPT_XTERM: script(testo(xterm, 'xterm', 'lib', 'xterm.js')),
-  SCRIPT_ADATTA: script(testo(xterm, 'addon-fit', 'lib', 'addon-fit.js')),
+  SCRIPT_TERMINALE: script(scriptDelTerminale),
 };
 const registrazione = script(testo(sorgenti, 'web', 'registra_servizio.js'));
 // Il livello e il sistema fissi nell'intestazione di gzip: la stessa pagina da' gli stessi byte.
 const moduloWasm = gzipSync(leggi(cartellaModulo, 'impiccato.wasm'), { level: 9 });
-const vocabolario = gzipSync(leggi(sorgenti, 'data', 'vocab_IT.diz'), { level: 9 });
+// Le parole con il prefisso in comune (web/prefissi.mjs), poi gzip.
+const vocabolario = gzipSync(scriviConPrefissi(leggi(sorgenti, 'data', 'vocab_IT.diz')), { level: 9 });
 
 // Gli stili: xterm.js aggiunge elementi <style> calcolati sul carattere misurato nella pagina,
 // che nessuna impronta puo' conoscere prima; 'unsafe-inline' vale solo per gli stili. Il sito
@@ -108,12 +127,18 @@ const avvisi = [
   'xterm.js fit add-on (@xterm/addon-fit) - licenza MIT\n\n' + testo(xterm, 'addon-fit', 'LICENSE'),
 ].join('\n\n');
 
+// I testi delle licenze, ognuno con il suo titolo: nel file unico dentro la pagina, nel sito
+// una parte compressa che la pagina scarica quando si aprono (e che il lavoratore conserva con
+// le altre): sono i due terzi della pagina, e chi gioca li apre di rado.
+const licenze = [
+  ['Riconoscimenti (CREDITI.txt)', testo(sorgenti, 'data', 'CREDITI.txt')],
+  ['Avvisi del terminale e del modulo (xterm.js, emscripten, musl)', avvisi],
+  ['GNU General Public License, versione 3', testo(sorgenti, 'LICENSE')],
+];
+
 const comuni = {
   STILE_XTERM: stile(testo(xterm, 'xterm', 'css', 'xterm.css')),
   STILE_PAGINA: stile(testo(sorgenti, 'web', 'pagina.css')),
-  CREDITI: html(testo(sorgenti, 'data', 'CREDITI.txt')),
-  AVVISI: html(avvisi),
-  LICENZA: html(testo(sorgenti, 'LICENSE')),
   ARCHIVIO_SORGENTI: html(nomeArchivio),
 };
 
@@ -123,12 +148,16 @@ const dentro = {
   VOCABOLARIO: `<script type="application/octet-stream" id="vocabolario">${vocabolario.toString('base64')}</script>`,
   SCRIPT_MODULO: `<script>${script_.SCRIPT_MODULO}</script>`,
   SCRIPT_PAGINA: `<script>${script_.SCRIPT_PAGINA}</script>`,
-  SCRIPT_TERMINALE: `<script>${script_.SCRIPT_XTERM}</script>\n<script>${script_.SCRIPT_ADATTA}</script>`,
+  SCRIPT_TERMINALE: `<script>${script_.SCRIPT_TERMINALE}</script>`,
+  LICENZE: `<div id="testi-licenze">${licenze.map(([titolo, t]) =>
+    `\n<h2>${html(titolo)}</h2>\n<pre tabindex="0">${html(t)}</pre>`).join('')}\n</div>`,
   PARTI: '',
 };
 
-// Il sito: ogni parte in un file che ha il nome del suo contenuto; la pagina ne conosce le
-// dimensioni (l'elemento "parti"), per dire quanto e' arrivato.
+// Il sito: ogni parte in un file che ha il nome del suo contenuto; la pagina conosce le
+// dimensioni di quelle che servono al gioco (l'elemento "parti"), per dire quanto e' arrivato.
+// Lo script del terminale lo scarica la pagina, contando i byte man mano che arrivano, e poi lo
+// esegue dalla copia del browser; le licenze arrivano quando si aprono, e non si contano.
 const parti = {};
 function parte(base, estensione, byte) {
   const nome = `${base}.${createHash('sha256').update(byte).digest('hex').slice(0, 16)}.${estensione}`;
@@ -137,13 +166,18 @@ function parte(base, estensione, byte) {
 }
 const fuori = {
   MODULO_WASM: `<script type="application/octet-stream" id="modulo-wasm" data-file="${parte('impiccato', 'wasm.gz', moduloWasm)}"></script>`,
-  VOCABOLARIO: `<script type="application/octet-stream" id="vocabolario" data-file="${parte('vocab_IT', 'diz.gz', vocabolario)}"></script>`,
+  VOCABOLARIO: `<script type="application/octet-stream" id="vocabolario" data-file="${parte('vocab_IT', 'pfx.gz', vocabolario)}"></script>`,
   SCRIPT_MODULO: `<script src="${parte('impiccato', 'js', script_.SCRIPT_MODULO)}"></script>`,
   SCRIPT_PAGINA: `<script src="${parte('pagina', 'js', script_.SCRIPT_PAGINA)}"></script>`,
-  SCRIPT_TERMINALE: `<script src="${parte('terminale', 'js', `${script_.SCRIPT_XTERM}\n${script_.SCRIPT_ADATTA}`)}"></script>`,
+  SCRIPT_TERMINALE: '',
 };
+// Nella testa, perche' lo script della pagina trovi subito quale file chiedere.
+const terminale = `<script type="application/octet-stream" id="script-terminale" data-file="${
+  parte('terminale', 'js', script_.SCRIPT_TERMINALE)}"></script>`;
 fuori.PARTI = `<script type="application/json" id="parti">${JSON.stringify(Object.fromEntries(
-  Object.entries(parti).map(([nome, byte]) => [nome, byte.length])))}</script>`;
+  Object.entries(parti).map(([nome, byte]) => [nome, byte.length])))}</script>\n${terminale}`;
+fuori.LICENZE = `<div id="testi-licenze" data-file="${
+  parte('licenze', 'json.gz', gzipSync(JSON.stringify(licenze), { level: 9 }))}"></div>`;
 
 // Sostituisce i segnaposto {{NOME}} del modello con i `valori`, in un solo passaggio: quello
 // che si inserisce non viene riletto in cerca di segnaposto.

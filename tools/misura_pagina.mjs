@@ -15,13 +15,16 @@
 //     renderer della pagina (da /proc), alla richiesta di una lettera, a "Premere un tasto" e a
 //     programma finito (obiettivo: al piu' l'1% di un core).
 //  5. La prima visita del sito su una rete di telefono lenta (400 ms, 400 kbit/s): il tempo
-//     fino alla prima richiesta e fino al gioco pronto senza rete, i byte mandati.
+//     fino alla prima richiesta e fino al gioco pronto senza rete, i byte mandati, e il loro
+//     rapporto con il pavimento: i byte delle parti che servono alla prima richiesta (la pagina,
+//     gli script, il modulo, le parole) compresse con gzip, come le manderebbe il sito migliore.
 //
 // Uso: node misura_pagina.mjs CARTELLA_WEB   (build-web, con nativo/ dentro)
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
+import { gzipSync } from 'node:zlib';
 import { dirname, extname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
@@ -359,9 +362,19 @@ try {
     const [richiesta, pronto] = await p.evaluate(() => [window.primaRichiesta, window.pronto]);
     const perGiocare = readdirSync(sito).filter((f) => !f.endsWith('.tar.gz'))
       .reduce((somma, f) => somma + statSync(join(sito, f)).size, 0);
+    // Il pavimento: la pagina e le parti che nomina, tranne le licenze (arrivano quando si
+    // aprono); quelle gia' compresse (.gz) come sono, le altre con gzip.
+    const pagina = readFileSync(join(sito, 'index.html'), 'utf8');
+    const perLaRichiesta = ['index.html', ...[...pagina.matchAll(/<[^>]*\b(?:src|data-file)="([^"]+)"[^>]*>/g)]
+      .filter(([elemento]) => !elemento.includes('id="testi-licenze"')).map(([, file]) => file)];
+    const pavimento = perLaRichiesta.reduce((somma, f) => {
+      const byte = readFileSync(join(sito, f));
+      return somma + (f.endsWith('.gz') ? byte.length : gzipSync(byte, { level: 9 }).length);
+    }, 0);
     console.log(`prima visita a 400 kbit/s: la prima richiesta dopo ${(richiesta / 1000).toFixed(1)} s, ` +
       `pronto senza rete dopo ${(pronto / 1000).toFixed(1)} s, ${mandati} byte mandati ` +
-      `(${(mandati / perGiocare).toFixed(2)} volte i file per giocare)`);
+      `(${(mandati / perGiocare).toFixed(2)} volte i file per giocare; il pavimento, ${perLaRichiesta.length} file ` +
+      `con gzip, e' ${pavimento} byte: ${(mandati / pavimento).toFixed(2)} volte)`);
   } finally {
     await browser.close();
     servitore.close();

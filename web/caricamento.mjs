@@ -22,6 +22,25 @@ function incorporati(elemento) {
   return byte;
 }
 
+// Restituisce il corpo della risposta al file `file` del sito, con i byte contati man mano
+// che arrivano; la promessa fallisce se il sito non lo da'.
+async function scaricato(file) {
+  const risposta = await fetch(file);
+  if (!risposta.ok) {
+    throw new Error(`${file}: ${risposta.status}`);
+  }
+  let contati = 0;
+  const conta = new TransformStream({
+    transform(pezzo, flusso) {
+      contati += pezzo.length;
+      arrivati.set(file, contati);
+      avvisa();
+      flusso.enqueue(pezzo);
+    },
+  });
+  return { corpo: risposta.body.pipeThrough(conta), risposta };
+}
+
 // Restituisce il flusso dei byte decompressi della parte `id`, compressa con gzip: dentro la
 // pagina, o scaricata dal file del sito che l'elemento nomina, con i byte contati man mano che
 // arrivano. I byte della pagina entrano nel flusso cosi' come sono: un Blob li passerebbe prima
@@ -38,28 +57,43 @@ export function parteDecompressa(id) {
       },
     }).pipeThrough(new DecompressionStream('gzip'));
   }
-  let contati = 0;
-  const conta = new TransformStream({
-    transform(pezzo, flusso) {
-      contati += pezzo.length;
-      arrivati.set(file, contati);
-      avvisa();
-      flusso.enqueue(pezzo);
-    },
-  });
   const { readable, writable } = new TransformStream();
-  fetch(file).then((risposta) => {
-    if (!risposta.ok) {
-      throw new Error(`${file}: ${risposta.status}`);
-    }
-    const arrivato = risposta.body.pipeThrough(conta);
+  scaricato(file).then(({ corpo, risposta }) => {
     // Un sito che manda i file .gz con "Content-Encoding: gzip" li fa decomprimere gia' al
     // browser.
     const decompresso = /gzip/i.test(risposta.headers.get('Content-Encoding') ?? '');
-    return (decompresso ? arrivato : arrivato.pipeThrough(new DecompressionStream('gzip'))).pipeTo(writable);
+    return (decompresso ? corpo : corpo.pipeThrough(new DecompressionStream('gzip'))).pipeTo(writable);
   }).catch((errore) => writable.abort(errore).catch(() => {}));
   return readable;
 }
+
+// Restituisce la promessa che lo script della parte `id` sia stato eseguito. Nel file unico lo
+// script e' dentro la pagina, e il browser lo esegue prima del DOMContentLoaded. Nel sito la
+// pagina lo scarica da se', per contarne i byte man mano che arrivano (uno <script src> si
+// vede solo quando e' arrivato tutto), e poi lo esegue con un <script src> che il browser
+// prende dalla sua copia appena fatta.
+function scriptDellaParte(id) {
+  const file = document.getElementById(id)?.dataset.file;
+  if (!file) {
+    return new Promise((fatto) => {
+      if (document.readyState === 'loading') {
+        document.addEventListener('DOMContentLoaded', fatto, { once: true });
+      } else {
+        fatto();
+      }
+    });
+  }
+  return scaricato(file).then(({ corpo }) => new Response(corpo).arrayBuffer()).then(() => new Promise((fatto, fallito) => {
+    const script = document.createElement('script');
+    script.src = file;
+    script.onload = fatto;
+    script.onerror = () => fallito(new Error(`${file}: lo script non si e' eseguito`));
+    document.body.append(script);
+  }));
+}
+
+// Lo script del terminale (xterm.js), chiesto appena la pagina comincia.
+export const terminaleArrivato = scriptDellaParte('script-terminale');
 
 // Chiama `mostra(frazione)` ogni volta che arriva qualcosa delle parti del sito, da 0 a 1
 // (1 quando sono arrivate tutte); nel file unico mai. Gli script li carica il browser: si

@@ -5,8 +5,8 @@
 // terminale (terminale.mjs) e i tasti del giocatore (disciplina.mjs); la costruzione ne fa lo
 // script della pagina, dopo il modulo e prima di xterm.js: il modulo si prepara mentre il
 // browser legge il resto della pagina; a pagina letta il primo programma parte, e il terminale
-// si apre quando il programma ha scritto la sua prima richiesta.
-import { seguiIlCaricamento } from './caricamento.mjs';
+// si apre quando il programma ha scritto la sua prima richiesta e xterm.js e' arrivato.
+import { parteDecompressa, seguiIlCaricamento, terminaleArrivato } from './caricamento.mjs';
 import { tastiDelGiocatore } from './disciplina.mjs';
 import {
   avviaIlPrimo, collegaLaPagina, distribuite, lettereAccentate, paroleDelGiocatore, paroleNuove, ricomincia, tasti,
@@ -33,8 +33,9 @@ const diTocco = () => matchMedia('(hover: none) and (pointer: coarse)').matches;
 let toccoSpiegato = false;
 
 // La prima visita del sito, su una rete lenta: finche' le parti arrivano, la barra e la riga
-// sotto il terminale dicono quanto manca (la riga a passi di un decimo: un lettore di schermo
-// la legge a ogni cambio), e quello che la pagina vuole dire aspetta la fine.
+// sotto il terminale dicono quanto e' arrivato, con lo stesso numero, e quello che la pagina
+// vuole dire aspetta la fine. La riga e' "occupata" (aria-busy) finche' cambia a ogni pezzo: un
+// lettore di schermo dice la riga finita, non ogni percentuale; la barra la dice a chi la cerca.
 const avanzamento = document.getElementById('avanzamento');
 let caricando = false;
 let dettoDopo = null;
@@ -45,13 +46,17 @@ seguiIlCaricamento((frazione) => {
   avanzamento.setAttribute('aria-valuetext', `${cento}%`);
   caricando = cento < 100;
   if (caricando) {
-    const detto = `Caricamento\u2026 ${Math.floor(cento / 10) * 10}%`;
+    statoPagina.setAttribute('aria-busy', 'true');
+    const detto = `Caricamento\u2026 ${cento}%`;
     if (statoPagina.textContent !== detto) {
       scriviStato(detto);
     }
-  } else if (dettoDopo !== null) {
-    scriviStato(...dettoDopo);
-    dettoDopo = null;
+  } else {
+    statoPagina.removeAttribute('aria-busy');
+    if (dettoDopo !== null) {
+      scriviStato(...dettoDopo);
+      dettoDopo = null;
+    }
   }
 });
 
@@ -302,6 +307,31 @@ lettore.addEventListener('change', () => {
   }
 });
 
+// I testi delle licenze: nel sito arrivano la prima volta che si aprono (senza rete, dalla
+// copia del lavoratore).
+const testiLicenze = document.getElementById('testi-licenze');
+let licenzeChieste = false;
+document.getElementById('licenze').addEventListener('toggle', (evento) => {
+  if (!evento.currentTarget.open || licenzeChieste || !testiLicenze.dataset.file) {
+    return;
+  }
+  licenzeChieste = true;
+  testiLicenze.textContent = 'Caricamento delle licenze\u2026';
+  new Response(parteDecompressa('testi-licenze')).json().then((testi) => {
+    testiLicenze.replaceChildren(...testi.flatMap(([titolo, testo]) => {
+      const h2 = document.createElement('h2');
+      h2.textContent = titolo;
+      const pre = document.createElement('pre');
+      pre.tabIndex = 0;
+      pre.textContent = testo;
+      return [h2, pre];
+    }));
+  }, () => {
+    licenzeChieste = false;
+    testiLicenze.textContent = 'Le licenze non sono arrivate: si possono riaprire quando la rete c\'è.';
+  });
+});
+
 // Il sito non conserva l'archivio dei sorgenti: senza rete lo si dice, invece di lasciar
 // partire uno scaricamento che fallisce.
 for (const collegamento of document.querySelectorAll('a[download]')) {
@@ -321,5 +351,9 @@ collegaLaPagina({
 // volta (o e' finito, o non e' partito), con tutto quello che ha scritto fin li'.
 document.addEventListener('DOMContentLoaded', () => {
   seguiLaParteVisibile();
-  avviaIlPrimo().finally(apri);
+  avviaIlPrimo().finally(() => terminaleArrivato.then(apri, () => {
+    caricando = false;
+    statoPagina.removeAttribute('aria-busy');
+    scriviStato('Il terminale del gioco non è arrivato: ricaricare la pagina quando la rete c\'è.');
+  }));
 });

@@ -7,6 +7,7 @@
 // fuori dal terminale lo fa la pagina, con le funzioni date a collegaLaPagina.
 import { parteDecompressa } from './caricamento.mjs';
 import { disciplinaDiLinea, rigaNuova } from './disciplina.mjs';
+import { leggiConPrefissi } from './prefissi.mjs';
 import { blocco } from './uscita.mjs';
 import { butta, mostra, terminale } from './terminale.mjs';
 
@@ -21,9 +22,18 @@ const modiIniziali = '\x18\x1b]8;;\x1b\\\x1b[?1047l\x1b[!p\x1b[0m\x1b(B\x1b)B\x0
   '\x1b[?5l\x1b[?2004l\x1b[?9l\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1004l\x1b[?1005l' +
   '\x1b[?1006l\x1b[?1015l';
 
-// Le parole distribuite con il gioco, compresse dentro la pagina o nel loro file del sito.
-export const distribuite = () => new Response(parteDecompressa('vocabolario')).arrayBuffer()
-  .then((byte) => new Uint8Array(byte));
+// Le parole distribuite con il gioco, compresse dentro la pagina o nel loro file del sito,
+// scritte con i prefissi (prefissi.mjs). Arrivate una volta, restano: tornare a loro non
+// chiede piu' niente alla rete (ne' a un sito che intanto e' cambiato).
+let leDistribuite = null;
+export function distribuite() {
+  leDistribuite ??= new Response(parteDecompressa('vocabolario').pipeThrough(leggiConPrefissi())).arrayBuffer()
+    .then((byte) => new Uint8Array(byte), (errore) => {
+      leDistribuite = null;
+      throw errore;
+    });
+  return leDistribuite;
+}
 
 const moduloCompilato = WebAssembly.compileStreaming(new Response(
   parteDecompressa('modulo-wasm'), { headers: { 'Content-Type': 'application/wasm' } }));

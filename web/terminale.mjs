@@ -1,6 +1,7 @@
-// Il terminale della pagina: il terminale xterm.js (Terminal e FitAddon, gli script di xterm.js
-// che la pagina carica dopo questo), la coda di tutto quello che gli va mostrato, la sua misura
-// nel riquadro, il dito che ne scorre lo storico e il cursore che lampeggia solo quando serve.
+// Il terminale della pagina: il terminale xterm.js (Terminal e FitAddon, dallo script di
+// xterm.js, che arriva dopo questo: nel file unico piu' avanti nella pagina, nel sito scaricato
+// dalla pagina), la coda di tutto quello che gli va mostrato, la sua misura nel riquadro, il
+// dito che ne scorre lo storico e il cursore che lampeggia solo quando serve.
 // Usa la coda dell'uscita (uscita.mjs) e il recupero dei tasti (ingresso.mjs).
 import { collegaTastiere } from './ingresso.mjs';
 import { creaCoda } from './uscita.mjs';

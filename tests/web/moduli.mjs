@@ -4,13 +4,40 @@
 // pagina li importa. Non serve costruire niente: `node tests/web/moduli.mjs disciplina` dice in
 // meno di un secondo se la tabella passa.
 //
-// Uso: node moduli.mjs disciplina|ingresso|uscita
+// La tabella delle parole scritte con i prefissi (web/prefissi.mjs) gira anche lei senza
+// costruire niente; `parole CARTELLA_WEB` invece legge le parole del sito e del file unico
+// costruiti e le confronta con data/vocab_IT.diz, byte per byte.
+//
+// Uso: node moduli.mjs disciplina|ingresso|uscita|prefissi
+//      node moduli.mjs parole CARTELLA_WEB
 import { disciplinaDiLinea, rigaNuova, tastiDelGiocatore } from '../../web/disciplina.mjs';
 import { creaRecupero } from '../../web/ingresso.mjs';
+import { leggiConPrefissi, scriviConPrefissi } from '../../web/prefissi.mjs';
 import { blocco, creaCoda } from '../../web/uscita.mjs';
+import { readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { gunzipSync } from 'node:zlib';
 
 const sbagliati = [];
 const uguali = (a, b) => JSON.stringify(a) === JSON.stringify(b);
+
+const testo = new TextEncoder();
+const byteDi = (t) => (typeof t === 'string' ? testo.encode(t) : Uint8Array.from(t));
+
+// Restituisce i byte che leggiConPrefissi da' per `scritti`, passati a pezzi lunghi `pezzo`.
+async function letti(scritti, pezzo) {
+  const pezzi = [];
+  for (let da = 0; da < scritti.length; da += pezzo) {
+    pezzi.push(scritti.slice(da, da + pezzo));
+  }
+  const flusso = new ReadableStream({
+    start(f) {
+      pezzi.forEach((p) => f.enqueue(p));
+      f.close();
+    },
+  }).pipeThrough(leggiConPrefissi());
+  return new Uint8Array(await new Response(flusso).arrayBuffer());
+}
 
 const prove = {
   // Tasti in un pezzo solo (come li manda xterm.js) su una riga che comincia alla colonna 5 di
@@ -155,6 +182,78 @@ const prove = {
       if (dati !== caso.dati || (caso.fermati && !caso.fermati.every((t) => fermati.has(t)))) {
         const mostra = (t) => JSON.stringify(t).replace(/\x7f/g, '\\x7f');
         sbagliati.push(`${caso.nome}: ${mostra(dati)} invece di ${mostra(caso.dati)}; fermati ${[...fermati]}`);
+      }
+    }
+  },
+
+  // Le parole con i prefissi: ogni elenco torna identico, letto tutto insieme o un byte alla
+  // volta; i byte scritti sono quelli attesi (il prefisso in comune al piu' 255, anche quando
+  // e' un "\n"); parole guaste sono un errore, non parole diverse.
+  async prefissi() {
+    const lunga = 'a'.repeat(300);
+    const casi = [
+      { nome: 'vuoto', righe: '', scritti: [] },
+      { nome: 'una parola', righe: 'ape\n', scritti: [0, ...byteDi('ape'), 10] },
+      { nome: 'prefissi', righe: 'abate\nabati\nabbaglio\nb\n',
+        scritti: [0, ...byteDi('abate'), 10, 4, 105, 10, 2, ...byteDi('baglio'), 10, 0, 98, 10] },
+      { nome: 'parola uguale e riga vuota', righe: 'ab\nab\n\nab\n', scritti: [0, 97, 98, 10, 2, 10, 0, 10, 0, 97, 98, 10] },
+      { nome: 'prefisso di dieci byte', righe: 'abcdefghijk\nabcdefghijz\n',
+        scritti: [0, ...byteDi('abcdefghijk'), 10, 10, 122, 10] },
+      { nome: 'piu\' di 255 in comune', righe: `${lunga}b\n${lunga}c\n`,
+        scritti: [0, ...byteDi(`${lunga}b`), 10, 255, ...byteDi(`${'a'.repeat(45)}c`), 10] },
+      { nome: 'UTF-8, Latin-1 e CR', righe: [...byteDi('città\r\ncittà\r\n'), 0xe0, 10] },
+    ];
+    for (const caso of casi) {
+      const righe = byteDi(caso.righe);
+      const scritti = scriviConPrefissi(righe);
+      if (caso.scritti && !uguali([...scritti], caso.scritti)) {
+        sbagliati.push(`prefissi, ${caso.nome}: scritti ${JSON.stringify([...scritti])}\n  attesi ${JSON.stringify(caso.scritti)}`);
+      }
+      for (const pezzo of [1, 3, scritti.length + 1]) {
+        const tornati = await letti(scritti, pezzo);
+        if (!uguali([...tornati], [...righe])) {
+          sbagliati.push(`prefissi, ${caso.nome}, a pezzi di ${pezzo}: ${JSON.stringify([...tornati])}`);
+        }
+      }
+    }
+    const guasti = [
+      { nome: 'prefisso piu\' lungo della parola prima', scritti: [0, 97, 10, 2, 98, 10] },
+      { nome: 'ultima riga a meta\'', scritti: [0, 97, 98] },
+      { nome: 'solo il prefisso', scritti: [0] },
+    ];
+    for (const caso of guasti) {
+      const esito = await letti(Uint8Array.from(caso.scritti), 2).then(() => 'letto', (e) => e.message);
+      if (!esito.startsWith('parole guaste')) {
+        sbagliati.push(`prefissi, ${caso.nome}: ${esito}`);
+      }
+    }
+    try {
+      scriviConPrefissi(byteDi('senza a capo'));
+      sbagliati.push('prefissi: un elenco senza "\\n" alla fine si scrive');
+    } catch {
+      // atteso
+    }
+  },
+
+  // Le parole che la pagina costruita porta, nel sito e nel file unico: decompresse e lette
+  // con i prefissi, sono data/vocab_IT.diz byte per byte.
+  async parole() {
+    const cartella = process.argv[3];
+    const distribuite = readFileSync(join(import.meta.dirname ?? new URL('.', import.meta.url).pathname, '..', '..', 'data', 'vocab_IT.diz'));
+    const sito = join(cartella, 'sito');
+    const nel = readdirSync(sito).filter((f) => /^vocab_IT\.[0-9a-f]+\.pfx\.gz$/.test(f));
+    const pagina = readFileSync(join(cartella, 'impiccato.html'), 'utf8');
+    const dentro = pagina.match(/<script type="application\/octet-stream" id="vocabolario">([^<]*)<\/script>/);
+    if (nel.length !== 1 || !dentro) {
+      sbagliati.push(`parole: nel sito ${nel.join()}, nel file unico ${dentro ? 'si' : 'no'}`);
+      return;
+    }
+    const forme = [['sito', readFileSync(join(sito, nel[0]))], ['file unico', Buffer.from(dentro[1], 'base64')]];
+    for (const [dove, compressi] of forme) {
+      const tornate = Buffer.from(await letti(gunzipSync(compressi), 4096));
+      if (!tornate.equals(distribuite)) {
+        const i = [...tornate].findIndex((b, j) => b !== distribuite[j]);
+        sbagliati.push(`parole del ${dove}: ${tornate.length} byte invece di ${distribuite.length}, diverse dal byte ${i}`);
       }
     }
   },

@@ -1832,7 +1832,7 @@ const prove = {
       throw new Error(`parti fuori dalla pagina: ${parti}; barra del caricamento nascosta: ${barra}`);
     }
     // La CSP ha proprio queste direttive, con questi valori: gli script del file unico solo per
-    // impronta, quelli del sito dal sito (e per impronta quello che registra il lavoratore), piu'
+    // impronta (tre: il modulo, la pagina, il terminale), quelli del sito dal sito (e per impronta quello che registra il lavoratore), piu'
     // il modulo WebAssembly; niente <base> ne' form; le immagini del file unico dentro di lui;
     // le parti, le immagini, il lavoratore e il manifesto del sito dal sito stesso.
     const direttive = Object.fromEntries(csp.split(';').map((d) => d.trim().split(/\s+/))
@@ -1842,7 +1842,7 @@ const prove = {
       ...(suSito ? {
         'script-src': /^'self' 'sha256-[A-Za-z0-9+/]+=*' 'wasm-unsafe-eval'$/, 'connect-src': "'self'",
         'img-src': "'self'", 'worker-src': "'self'", 'manifest-src': "'self'",
-      } : { 'script-src': /^('sha256-[A-Za-z0-9+/]+=*' ){4}'wasm-unsafe-eval'$/, 'img-src': 'data:' }),
+      } : { 'script-src': /^('sha256-[A-Za-z0-9+/]+=*' ){3}'wasm-unsafe-eval'$/, 'img-src': 'data:' }),
     };
     const diverse = Object.keys({ ...attese, ...direttive }).filter((nome) => (attese[nome] instanceof RegExp
       ? !attese[nome].test(direttive[nome] ?? '') : attese[nome] !== direttive[nome]));

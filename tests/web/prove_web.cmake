@@ -40,11 +40,15 @@ add_test(NAME web.letture
                  "${CMAKE_BINARY_DIR}/nativo" "${PROJECT_SOURCE_DIR}/data/vocab_IT.diz")
 
 # I moduli della pagina che non hanno bisogno di un browser, in node: la disciplina di linea e
-# il recupero dei tasti delle tastiere dei telefoni, la coda dell'uscita.
-foreach(modulo disciplina ingresso uscita)
+# il recupero dei tasti delle tastiere dei telefoni, la coda dell'uscita, le parole scritte con
+# i prefissi.
+foreach(modulo disciplina ingresso uscita prefissi)
   add_test(NAME web.moduli.${modulo}
            COMMAND "${IMPICCATO_NODE}" "${PROJECT_SOURCE_DIR}/tests/web/moduli.mjs" ${modulo})
 endforeach()
+# Le parole che il sito e il file unico costruiti portano sono il dizionario, byte per byte.
+add_test(NAME web.parole
+         COMMAND "${IMPICCATO_NODE}" "${PROJECT_SOURCE_DIR}/tests/web/moduli.mjs" parole "${CMAKE_BINARY_DIR}")
 
 # Le prove della pagina (tests/web/pagina.mjs), dall'elenco di tests/web/prove_della_pagina.json:
 # ognuna per il file unico aperto dal disco e per la pagina del sito servita da un sito statico

@@ -15,6 +15,9 @@ import { servi } from './servitore.mjs';
 
 const [sorgenti, cartellaWeb, ...scelte] = process.argv.slice(2).map((a, i) => (i < 2 ? resolve(a) : a));
 const sito = join(cartellaWeb, 'sito');
+// I byte della prima visita, al piu': due terzi di quelli di quando lo script del terminale era
+// la forma UMD di xterm.js e le parole e le licenze erano scritte per intero (872 750).
+const tettoPrimaVisita = 610000;
 
 const browser = await puppeteer.launch({
   executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
@@ -68,7 +71,12 @@ async function aspettaIlLavoratore(p) {
 }
 
 // Il testo del terminale della pagina.
+// Il testo del terminale ('' finche' il terminale non c'e': nel sito il suo script arriva dopo
+// la pagina).
 const schermo = (p) => p.evaluate(() => {
+  if (!window.terminale) {
+    return '';
+  }
   const b = window.terminale.buffer.active;
   const righe = [];
   for (let i = 0; i < b.length; i++) {
@@ -225,7 +233,8 @@ const prove = {
 
   // La prima visita scarica ogni byte una volta: fino al gioco pronto senza rete, il servitore
   // manda al piu' 1,05 volte i file per giocare (tutti tranne l'archivio dei sorgenti, che non
-  // chiede nessuno), anche quando la pagina e' arrivata come index.html.
+  // chiede nessuno), anche quando la pagina e' arrivata come index.html; e in tutto al piu'
+  // tettoPrimaVisita byte, da un servitore che non comprime niente.
   async primaVisita() {
     for (const indirizzo of ['', 'index.html']) {
       const p = await apri(sito, indirizzo);
@@ -239,8 +248,9 @@ const prove = {
       const risposte = p.servitore.risposte();
       const mandati = risposte.filter((r) => r.stato === 200)
         .reduce((somma, r) => somma + dimensione(decodeURIComponent(r.percorso.split('?')[0].split('/').pop()) || 'index.html'), 0);
-      if (mandati > 1.05 * dovuti || risposte.some((r) => r.percorso.endsWith('.tar.gz'))) {
-        throw new Error(`prima visita da "${indirizzo || './'}": ${mandati} byte mandati, ${dovuti} nei file per giocare\n` +
+      if (mandati > 1.05 * dovuti || mandati > tettoPrimaVisita || risposte.some((r) => r.percorso.endsWith('.tar.gz'))) {
+        throw new Error(`prima visita da "${indirizzo || './'}": ${mandati} byte mandati (al piu' ${tettoPrimaVisita}), ` +
+          `${dovuti} nei file per giocare\n` +
           risposte.map((r) => `${r.stato} ${r.percorso}`).join('\n'));
       }
     }
@@ -255,6 +265,16 @@ const prove = {
     await p.keyboard.press('Enter');
     await aspettaSulloSchermo(p, (t) => richieste(t) === 2 && /La parola e' di \d+ lettere\n[_e]+\n/.test(t),
       'il turno giocato senza rete');
+    // Le licenze, una parte che arriva solo quando si aprono, si aprono anche senza rete.
+    await p.click('#licenze summary');
+    await p.waitForFunction(() => document.querySelectorAll('#testi-licenze pre').length === 3, { timeout: 10000 })
+      .catch(async () => {
+        throw new Error(`le licenze senza rete: "${await p.$eval('#testi-licenze', (e) => e.textContent.slice(0, 200))}"`);
+      });
+    const gpl = await p.$eval('#testi-licenze pre:last-of-type', (e) => e.textContent);
+    if (gpl !== readFileSync(join(sorgenti, 'LICENSE'), 'utf8')) {
+      throw new Error('senza rete il testo della licenza mostrato non e\' LICENSE');
+    }
     // Anche da index.html; e "Sorgenti", che il sito non conserva, dice che servono la rete.
     await p.goto(`${p.servitore.indirizzo}index.html`, { waitUntil: 'load' });
     await aspettaSulloSchermo(p, (t) => richieste(t) === 1, 'la prima richiesta di index.html senza rete');
@@ -358,8 +378,10 @@ const prove = {
   },
 
   // La prima visita su una rete lenta (2 Mbit/s): la barra e la riga sotto il terminale dicono
-  // quanto e' arrivato, in percentuale, sempre di piu'; alla fine la barra sparisce e la riga
-  // dice che si gioca.
+  // quanto e' arrivato, con lo stesso numero, sempre di piu', e avanzano con i byte di ogni
+  // parte (anche lo script del terminale, la piu' grande): mai un salto di piu' di 10 punti.
+  // Finche' carica, la riga e' occupata (aria-busy) per i lettori di schermo; alla fine la
+  // barra sparisce e la riga dice che si gioca.
   async avanzamento() {
     const servitore = await servi(sito);
     const p = await browser.newPage();
@@ -374,7 +396,8 @@ const prove = {
         const barra = document.getElementById('avanzamento');
         const stato = document.getElementById('stato');
         if (barra && stato) {
-          const visto = `${barra.hidden ? '-' : barra.value}|${barra.getAttribute('aria-valuetext') ?? ''}|${stato.textContent}`;
+          const visto = `${barra.hidden ? '-' : barra.value}|${barra.getAttribute('aria-valuetext') ?? ''}|` +
+            `${stato.textContent}|${stato.getAttribute('aria-busy') ?? ''}`;
           if (window.vistiDellaPagina[window.vistiDellaPagina.length - 1] !== visto) {
             window.vistiDellaPagina.push(visto);
           }
@@ -386,11 +409,13 @@ const prove = {
     await aspettaSulloSchermo(p, (t) => richieste(t) === 1, 'la prima richiesta');
     const visti = await p.evaluate(() => window.vistiDellaPagina);
     const percentuali = visti.filter((v) => !v.startsWith('-')).map((v) => v.split('|'));
-    const crescono = percentuali.every(([n], i) => i === 0 || Number(n) >= Number(percentuali[i - 1][0]));
-    const detti = new Set(percentuali.map(([, , stato]) => stato));
+    // Il salto dall'ultima percentuale vista alla barra nascosta (100) conta anche lui.
+    const salti = [...percentuali, ['100']].map(([n], i, tutte) => (i === 0 ? 0 : Number(n) - Number(tutte[i - 1][0])));
     const ultimo = visti[visti.length - 1].split('|');
-    if (percentuali.length < 5 || !crescono || detti.size < 3 || ![...detti].every((d) => /^Caricamento… \d0?%$/.test(d)) ||
-        !percentuali.every(([n, testo]) => testo === `${n}%`) || ultimo[0] !== '-' || !ultimo[2].startsWith('In gioco')) {
+    if (percentuali.length < 20 || salti.some((d) => d < 0 || d > 10) ||
+        !percentuali.every(([n, testo, stato, occupata]) => testo === `${n}%` && stato === `Caricamento… ${n}%` &&
+          occupata === 'true') ||
+        ultimo[0] !== '-' || !ultimo[2].startsWith('In gioco') || ultimo[3] !== '') {
       throw new Error(`la barra e la riga durante il caricamento:\n${visti.join('\n')}`);
     }
   },
