@@ -18,7 +18,7 @@ import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
-import { gzipSync } from 'node:zlib';
+import { gunzipSync, gzipSync } from 'node:zlib';
 import esbuild from 'esbuild';
 import { scriviConPrefissi } from '../web/prefissi.mjs';
 
@@ -158,6 +158,9 @@ const dentro = {
 // dimensioni di quelle che servono al gioco (l'elemento "parti"), per dire quanto e' arrivato.
 // Lo script del terminale lo scarica la pagina, contando i byte man mano che arrivano, e poi lo
 // esegue dalla copia del browser; le licenze arrivano quando si aprono, e non si contano.
+// Gli script del sito il browser li esegue solo se sono proprio questi (l'integrita' delle
+// risorse, SRI): uno arrivato guasto non gira.
+const integrita = (codice) => `sha256-${createHash('sha256').update(codice, 'utf8').digest('base64')}`;
 const parti = {};
 function parte(base, estensione, byte) {
   const nome = `${base}.${createHash('sha256').update(byte).digest('hex').slice(0, 16)}.${estensione}`;
@@ -167,13 +170,15 @@ function parte(base, estensione, byte) {
 const fuori = {
   MODULO_WASM: `<script type="application/octet-stream" id="modulo-wasm" data-file="${parte('impiccato', 'wasm.gz', moduloWasm)}"></script>`,
   VOCABOLARIO: `<script type="application/octet-stream" id="vocabolario" data-file="${parte('vocab_IT', 'pfx.gz', vocabolario)}"></script>`,
-  SCRIPT_MODULO: `<script src="${parte('impiccato', 'js', script_.SCRIPT_MODULO)}"></script>`,
-  SCRIPT_PAGINA: `<script src="${parte('pagina', 'js', script_.SCRIPT_PAGINA)}"></script>`,
+  SCRIPT_MODULO: `<script src="${parte('impiccato', 'js', script_.SCRIPT_MODULO)}" integrity="${
+    integrita(script_.SCRIPT_MODULO)}"></script>`,
+  SCRIPT_PAGINA: `<script src="${parte('pagina', 'js', script_.SCRIPT_PAGINA)}" integrity="${
+    integrita(script_.SCRIPT_PAGINA)}"></script>`,
   SCRIPT_TERMINALE: '',
 };
 // Nella testa, perche' lo script della pagina trovi subito quale file chiedere.
 const terminale = `<script type="application/octet-stream" id="script-terminale" data-file="${
-  parte('terminale', 'js', script_.SCRIPT_TERMINALE)}"></script>`;
+  parte('terminale', 'js', script_.SCRIPT_TERMINALE)}" data-integrita="${integrita(script_.SCRIPT_TERMINALE)}"></script>`;
 fuori.PARTI = `<script type="application/json" id="parti">${JSON.stringify(Object.fromEntries(
   Object.entries(parti).map(([nome, byte]) => [nome, byte.length])))}</script>\n${terminale}`;
 fuori.LICENZE = `<div id="testi-licenze" data-file="${
@@ -270,17 +275,22 @@ const scritti = {
 for (const { src, byte } of [...icone, iconaApple]) {
   scritti[src] = byte;
 }
-// L'impronta del contenuto di ogni file; il nome della cache viene da tutte: un sito cambiato
-// ha un lavoratore diverso, che il browser installa al posto del vecchio.
-const impronte = Object.fromEntries(Object.keys(scritti).sort()
+// L'impronta del contenuto di ogni file per giocare (tutti tranne l'archivio dei sorgenti, che
+// il lavoratore non conserva); il nome della cache viene da tutte: un sito che cambia qualcosa
+// per chi gioca ha un lavoratore diverso, che il browser installa al posto del vecchio e che la
+// pagina annuncia come una versione nuova. Un sorgente cambiato solo nei commenti cambia
+// l'archivio, non il gioco: nessuna versione nuova.
+const impronte = Object.fromEntries(Object.keys(scritti).filter((f) => f !== nomeArchivio).sort()
   .map((nome) => [nome, createHash('sha256').update(scritti[nome]).digest('hex').slice(0, 16)]));
 const contenuto = createHash('sha256').update(JSON.stringify(impronte));
-// Il lavoratore conserva i file per giocare, tutti tranne l'archivio dei sorgenti, con le loro
-// impronte: quelli che una costruzione di prima ha gia' conservato non si scaricano di nuovo.
+// Il lavoratore conserva i file per giocare con le loro impronte: quelli che una costruzione di
+// prima ha gia' conservato non si scaricano di nuovo.
 scritti['servizio.js'] = riempi(testo(sorgenti, 'web', 'servizio.js'), {
   COSTRUZIONE: JSON.stringify(`impiccato-${contenuto.digest('hex').slice(0, 16)}`),
-  FILE_DEL_SITO: JSON.stringify(Object.fromEntries(Object.entries(impronte).filter(([f]) => f !== nomeArchivio))),
+  FILE_DEL_SITO: JSON.stringify(impronte),
   PARTI: JSON.stringify(Object.keys(parti).sort()),
+  DECOMPRESSE: JSON.stringify(Object.fromEntries(Object.keys(parti).filter((f) => f.endsWith('.gz')).sort()
+    .map((f) => [f, createHash('sha256').update(gunzipSync(parti[f])).digest('hex').slice(0, 16)]))),
 });
 for (const [nome, byte] of Object.entries(scritti)) {
   writeFileSync(join(sito, nome), byte);

@@ -121,8 +121,8 @@ try {
   const pagina = readFileSync(join(cartella, 'impiccato.html'), 'utf8');
   const vera = pathToFileURL(join(cartella, 'impiccato.html')).href;
   const script = [...pagina.matchAll(/<script>[\s\S]*?<\/script>/g)];
-  if (script.length !== 4) {
-    throw new Error(`attesi 4 script nella pagina, trovati ${script.length}`);
+  if (script.length !== 3) {
+    throw new Error(`attesi 3 script nella pagina (il modulo, la pagina, il terminale), trovati ${script.length}`);
   }
   // Il modulo e lo script della pagina (i primi due) se ne vanno.
   if (!script[0][0].includes('Impiccato') || !script[1][0].includes('DecompressionStream')) {
@@ -143,8 +143,8 @@ try {
       t.write(${JSON.stringify(testo)});
     })();</script>`;
     let confronto = pagina.slice(0, script[0].index) +
-      pagina.slice(script[1].index + script[1][0].length, script[3].index + script[3][0].length) + solo +
-      pagina.slice(script[3].index + script[3][0].length);
+      pagina.slice(script[1].index + script[1][0].length, script[2].index + script[2][0].length) + solo +
+      pagina.slice(script[2].index + script[2][0].length);
     confronto = confronto.replace(/<meta http-equiv="Content-Security-Policy"[^>]*>/, '');
     const manca = Buffer.byteLength(pagina) - Buffer.byteLength(confronto);
     confronto = confronto.replace('</body>', `<!--${' '.repeat(Math.max(0, manca - 7))}-->\n</body>`);

@@ -22,10 +22,10 @@ function incorporati(elemento) {
   return byte;
 }
 
-// Restituisce il corpo della risposta al file `file` del sito, con i byte contati man mano
-// che arrivano; la promessa fallisce se il sito non lo da'.
-async function scaricato(file) {
-  const risposta = await fetch(file);
+// Restituisce il corpo della risposta al file `file` del sito, chiesto con le `opzioni` di
+// fetch, con i byte contati man mano che arrivano; la promessa fallisce se il sito non lo da'.
+async function scaricato(file, opzioni = {}) {
+  const risposta = await fetch(file, opzioni);
   if (!risposta.ok) {
     throw new Error(`${file}: ${risposta.status}`);
   }
@@ -38,14 +38,42 @@ async function scaricato(file) {
       flusso.enqueue(pezzo);
     },
   });
-  return { corpo: risposta.body.pipeThrough(conta), risposta };
+  return risposta.body.pipeThrough(conta);
+}
+
+// Restituisce la promessa del flusso `byte` decompresso se comincia come gzip (1f 8b), se no
+// com'e'. Un sito che manda i file .gz con "Content-Encoding: gzip" li fa decomprimere gia' al
+// browser; uno che li comprime una seconda volta li fa arrivare ancora compressi: conta quello
+// che arriva, non quello che il sito dice. Il modulo (\0asm), le parole con i prefissi (un
+// primo byte 0) e le licenze in JSON non cominciano mai cosi'.
+async function decompresso(byte) {
+  const lettore = byte.getReader();
+  const primo = await lettore.read();
+  const tutto = new ReadableStream({
+    start(flusso) {
+      if (!primo.done) {
+        flusso.enqueue(primo.value);
+      }
+    },
+    async pull(flusso) {
+      const { done, value } = await lettore.read();
+      if (done) {
+        flusso.close();
+      } else {
+        flusso.enqueue(value);
+      }
+    },
+    cancel: (perche) => lettore.cancel(perche),
+  });
+  const gzip = !primo.done && primo.value[0] === 0x1f && primo.value[1] === 0x8b;
+  return gzip ? tutto.pipeThrough(new DecompressionStream('gzip')) : tutto;
 }
 
 // Restituisce il flusso dei byte decompressi della parte `id`, compressa con gzip: dentro la
-// pagina, o scaricata dal file del sito che l'elemento nomina, con i byte contati man mano che
-// arrivano. I byte della pagina entrano nel flusso cosi' come sono: un Blob li passerebbe prima
-// al processo del browser e ritorno, e costerebbe il doppio.
-export function parteDecompressa(id) {
+// pagina, o scaricata dal file del sito che l'elemento nomina (con le `opzioni` di fetch), con i
+// byte contati man mano che arrivano. I byte della pagina entrano nel flusso cosi' come sono: un
+// Blob li passerebbe prima al processo del browser e ritorno, e costerebbe il doppio.
+export function parteDecompressa(id, opzioni = {}) {
   const elemento = document.getElementById(id);
   const file = elemento.dataset.file;
   if (!file) {
@@ -58,22 +86,41 @@ export function parteDecompressa(id) {
     }).pipeThrough(new DecompressionStream('gzip'));
   }
   const { readable, writable } = new TransformStream();
-  scaricato(file).then(({ corpo, risposta }) => {
-    // Un sito che manda i file .gz con "Content-Encoding: gzip" li fa decomprimere gia' al
-    // browser.
-    const decompresso = /gzip/i.test(risposta.headers.get('Content-Encoding') ?? '');
-    return (decompresso ? corpo : corpo.pipeThrough(new DecompressionStream('gzip'))).pipeTo(writable);
-  }).catch((errore) => writable.abort(errore).catch(() => {}));
+  scaricato(file, opzioni).then(decompresso).then((byte) => byte.pipeTo(writable))
+    .catch((errore) => writable.abort(errore).catch(() => {}));
   return readable;
+}
+
+// Restituisce la promessa di `usa(opzioni)`, che usa una parte del sito chiesta con le
+// `opzioni` di fetch; se fallisce (il sito non la da', arriva tagliata o guasta: gzip e il
+// modulo controllano i loro byte) la chiede ancora una volta al sito, senza la copia del
+// browser, che puo' essere quella guasta.
+export const conUnaRiprova = (usa) => usa({}).catch(() => usa({ cache: 'reload' }));
+
+// Restituisce una funzione che da' la promessa di `crea()`: la stessa finche' non fallisce, una
+// nuova alla prima chiamata dopo un fallimento. Una parte arrivata resta; una che non e'
+// arrivata si chiede di nuovo quando il giocatore riprova.
+export function ritentabile(crea) {
+  let promessa = null;
+  return () => {
+    promessa ??= crea().catch((errore) => {
+      promessa = null;
+      throw errore;
+    });
+    return promessa;
+  };
 }
 
 // Restituisce la promessa che lo script della parte `id` sia stato eseguito. Nel file unico lo
 // script e' dentro la pagina, e il browser lo esegue prima del DOMContentLoaded. Nel sito la
 // pagina lo scarica da se', per contarne i byte man mano che arrivano (uno <script src> si
 // vede solo quando e' arrivato tutto), e poi lo esegue con un <script src> che il browser
-// prende dalla sua copia appena fatta.
+// prende dalla sua copia appena fatta, e che esegue solo se i byte sono quelli della
+// costruzione (integrity). Se non arriva, o arriva guasto, lo chiede ancora una volta al sito
+// senza la copia del browser.
 function scriptDellaParte(id) {
-  const file = document.getElementById(id)?.dataset.file;
+  const elemento = document.getElementById(id);
+  const file = elemento?.dataset.file;
   if (!file) {
     return new Promise((fatto) => {
       if (document.readyState === 'loading') {
@@ -83,17 +130,24 @@ function scriptDellaParte(id) {
       }
     });
   }
-  return scaricato(file).then(({ corpo }) => new Response(corpo).arrayBuffer()).then(() => new Promise((fatto, fallito) => {
-    const script = document.createElement('script');
-    script.src = file;
-    script.onload = fatto;
-    script.onerror = () => fallito(new Error(`${file}: lo script non si e' eseguito`));
-    document.body.append(script);
-  }));
+  return conUnaRiprova((opzioni) => scaricato(file, opzioni).then((corpo) => new Response(corpo).arrayBuffer())
+    .then(() => new Promise((fatto, fallito) => {
+      const script = document.createElement('script');
+      script.src = file;
+      script.integrity = elemento.dataset.integrita;
+      script.onload = fatto;
+      script.onerror = () => {
+        script.remove();
+        fallito(new Error(`${file}: lo script non e' arrivato intero`));
+      };
+      document.body.append(script);
+    })));
 }
 
-// Lo script del terminale (xterm.js), chiesto appena la pagina comincia.
-export const terminaleArrivato = scriptDellaParte('script-terminale');
+// Lo script del terminale (xterm.js), chiesto appena la pagina comincia e di nuovo, se non e'
+// arrivato, alla chiamata dopo.
+export const terminaleArrivato = ritentabile(() => scriptDellaParte('script-terminale'));
+terminaleArrivato();
 
 // Chiama `mostra(frazione)` ogni volta che arriva qualcosa delle parti del sito, da 0 a 1
 // (1 quando sono arrivate tutte); nel file unico mai. Gli script li carica il browser: si
@@ -113,7 +167,8 @@ export function seguiIlCaricamento(mostra) {
   new PerformanceObserver((elenco) => {
     for (const voce of elenco.getEntries()) {
       const file = new URL(voce.name).pathname.split('/').pop();
-      if (file in parti && voce.responseEnd > 0) {
+      // Un file che il sito non ha dato (404) non e' arrivato (responseStatus, dove c'e').
+      if (file in parti && voce.responseEnd > 0 && (voce.responseStatus ?? 200) < 400) {
         arrivati.set(file, parti[file]);
       }
     }

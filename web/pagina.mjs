@@ -6,7 +6,7 @@
 // script della pagina, dopo il modulo e prima di xterm.js: il modulo si prepara mentre il
 // browser legge il resto della pagina; a pagina letta il primo programma parte, e il terminale
 // si apre quando il programma ha scritto la sua prima richiesta e xterm.js e' arrivato.
-import { parteDecompressa, seguiIlCaricamento, terminaleArrivato } from './caricamento.mjs';
+import { conUnaRiprova, parteDecompressa, seguiIlCaricamento, terminaleArrivato } from './caricamento.mjs';
 import { tastiDelGiocatore } from './disciplina.mjs';
 import {
   avviaIlPrimo, collegaLaPagina, distribuite, lettereAccentate, paroleDelGiocatore, paroleNuove, ricomincia, tasti,
@@ -21,9 +21,11 @@ const nomeParole = document.getElementById('parole');
 const tornaAlleDistribuite = document.getElementById('distribuite');
 const lettore = document.getElementById('lettore');
 const accenti = document.getElementById('accenti');
-// Le parole della prossima partita: quelle distribuite o quelle scelte dal giocatore (null se
-// il file scelto non si e' potuto leggere: il gioco dira' che non c'e').
-let dizionario = distribuite();
+// La promessa delle parole della prossima partita: quelle distribuite (chieste subito) o quelle
+// scelte dal giocatore (null se il file scelto non si e' potuto leggere: il gioco dira' che non
+// c'e'). Quelle distribuite che non sono arrivate si chiedono di nuovo a ogni avvio.
+let dizionario = distribuite;
+distribuite();
 // Il nome delle parole scelte dal giocatore (null: quelle del gioco).
 let paroleScelte = null;
 
@@ -61,24 +63,56 @@ seguiIlCaricamento((frazione) => {
 });
 
 // Una versione nuova del sito, installata mentre la pagina e' aperta (non alla prima visita):
-// la pagina lo dice, e la carica al prossimo avvio del programma (Ricomincia, un tocco o un
-// tasto a programma finito).
+// la pagina lo dice, mostra «Ricomincia» anche durante una partita, e la carica a quel clic o
+// al prossimo avvio del programma (un tocco o un tasto a programma finito). Le parole scelte
+// dal giocatore la pagina non le conserva: lo dice prima.
 let versioneNuova = false;
-const diVersioneNuova = 'È pronta una nuova versione del gioco: la carica «Ricomincia».';
+// Vero quando il prossimo avvio deve caricare di nuovo la pagina: una versione nuova, o lo
+// script del terminale che non e' arrivato.
+let daRicaricare = false;
+const diVersioneNuova = () => 'È pronta una nuova versione del gioco: la carica «Ricomincia»' +
+  (paroleScelte === null ? '.' : ', poi le parole andranno scelte di nuovo.');
 if (navigator.serviceWorker?.controller) {
   navigator.serviceWorker.addEventListener('controllerchange', () => {
     versioneNuova = true;
-    diStato(document.body.dataset.stato === undefined ? `In gioco. ${diVersioneNuova}` : diVersioneNuova);
+    daRicaricare = true;
+    pulsante.hidden = false;
+    diStato(diVersioneNuova());
   });
 }
 
-// Prima di ricominciare: con una versione nuova pronta carica la pagina di nuovo.
+// Prima di ricominciare: con una versione nuova pronta (o un terminale da riprendere) carica
+// la pagina di nuovo.
 function ricarica() {
-  if (versioneNuova) {
+  if (daRicaricare) {
     location.reload();
   }
-  return versioneNuova;
+  return daRicaricare;
 }
+
+// Una parte del gioco non e' arrivata (`errore` dice quale): il programma non parte. La riga
+// lo dice con la via d'uscita, la barra resta dov'era e segnala l'errore, «Ricomincia» chiede
+// di nuovo le parti che mancano.
+function nonArrivato(errore) {
+  caricando = false;
+  dettoDopo = null;
+  statoPagina.removeAttribute('aria-busy');
+  avanzamento.hidden = false;
+  avanzamento.classList.add('fallito');
+  avanzamento.setAttribute('aria-valuetext', 'caricamento non riuscito');
+  scriviStato('Una parte del gioco non è arrivata: controllare la rete, poi «Ricomincia».', errore.message);
+  document.body.dataset.stato = 'non arrivato';
+  pulsante.hidden = false;
+}
+
+// Il lavoratore del servizio non ha potuto conservare il gioco (registra_servizio.js): senza
+// rete non si giochera', e la pagina lo dice.
+window.addEventListener('senzarete', (evento) => {
+  diStato('Senza rete non si potrà giocare: il browser non ha conservato il gioco. Con la rete si gioca lo stesso.',
+    evento.detail);
+});
+// Per registra_servizio.js: lo script della pagina e' partito.
+statoPagina.dataset.pagina = 'partita';
 
 // Scrive `testo` nella riga sotto il terminale (dopo il caricamento, se e' in corso), e
 // `piccolo`, se c'e', in piccolo dopo.
@@ -105,6 +139,7 @@ const fini = { 0: 'Partita finita.', 130: 'Interrotto.' };
 // Un programma parte: lo dice (la prima volta, su uno schermo da toccare, anche come si scrive).
 function allAvvio() {
   pulsante.hidden = true;
+  avanzamento.classList.remove('fallito');
   delete document.body.dataset.stato;
   diStato(diTocco() && !toccoSpiegato ? 'In gioco. Tocca il terminale per scrivere.' : 'In gioco.');
   toccoSpiegato ||= diTocco();
@@ -112,7 +147,7 @@ function allAvvio() {
 
 // Il programma e' finito con `stato`: lo dice fuori dal terminale e offre un nuovo avvio.
 function allaFine(stato) {
-  const ancora = versioneNuova ? diVersioneNuova : diTocco() ? 'Tocca il terminale o «Ricomincia» per giocare ancora.'
+  const ancora = versioneNuova ? diVersioneNuova() : diTocco() ? 'Tocca il terminale o «Ricomincia» per giocare ancora.'
     : 'Premi un tasto o «Ricomincia» per giocare ancora.';
   diStato(`${fini[stato] ?? 'Il gioco si è fermato per un errore.'} ${ancora}`, `stato d'uscita ${stato}`);
   document.body.dataset.stato = String(stato);
@@ -151,7 +186,7 @@ function cambiaParole(nome, parole, detto) {
   paroleScelte = nome;
   nomeParole.textContent = nome === null ? 'Parole: quelle del gioco' : `Parole: "${nome}"`;
   tornaAlleDistribuite.hidden = nome === null;
-  dizionario = Promise.resolve(parole);
+  dizionario = nome === null ? distribuite : () => Promise.resolve(parole);
   diStato(paroleNuove(parole) ? `${detto} dalla prossima partita.` : `${detto}.`);
 }
 
@@ -213,9 +248,21 @@ function leParoleDi(nome, parole) {
 // annuncia con il nome e la frase di `detto(parole)`, se nel frattempo non ne sono state scelte
 // altre, che valgono al loro posto.
 async function scegliParole(arriveranno, nome, detto) {
-  dizionario = arriveranno;
-  const parole = await arriveranno;
-  if (dizionario === arriveranno) {
+  const prima = dizionario;
+  const scelta = () => arriveranno;
+  dizionario = scelta;
+  let parole;
+  try {
+    parole = await arriveranno;
+  } catch {
+    // Solo le parole del gioco possono non arrivare (la rete): restano quelle di prima.
+    if (dizionario === scelta) {
+      dizionario = prima;
+      diStato('Le parole del gioco non sono arrivate: restano quelle di prima. Si possono riprovare con la rete.');
+    }
+    return;
+  }
+  if (dizionario === scelta) {
     cambiaParole(nome, parole, detto(parole));
   }
 }
@@ -257,11 +304,6 @@ function apri() {
     }
   });
 
-  pulsante.addEventListener('click', () => {
-    terminale.focus();
-    terminale.scrollToBottom();
-    ricomincia();
-  });
 }
 
 // La pagina e' alta quanto la parte che si vede: dove il browser, aperta la tastiera del
@@ -282,6 +324,11 @@ function seguiLaParteVisibile() {
 
 // I comandi che ci sono gia' mentre la pagina si carica valgono subito: le parole scelte sono
 // quelle della prima partita, e il modo per i lettori di schermo si accende con il terminale.
+pulsante.addEventListener('click', () => {
+  terminale?.focus();
+  terminale?.scrollToBottom();
+  ricomincia();
+});
 document.getElementById('scegli').addEventListener('click', () => sceltaDizionario.click());
 sceltaDizionario.addEventListener('change', fileScelto);
 sceltaDizionario.addEventListener('cancel', () => {
@@ -317,7 +364,7 @@ document.getElementById('licenze').addEventListener('toggle', (evento) => {
   }
   licenzeChieste = true;
   testiLicenze.textContent = 'Caricamento delle licenze\u2026';
-  new Response(parteDecompressa('testi-licenze')).json().then((testi) => {
+  conUnaRiprova((opzioni) => new Response(parteDecompressa('testi-licenze', opzioni)).json()).then((testi) => {
     testiLicenze.replaceChildren(...testi.flatMap(([titolo, testo]) => {
       const h2 = document.createElement('h2');
       h2.textContent = titolo;
@@ -344,16 +391,17 @@ for (const collegamento of document.querySelectorAll('a[download]')) {
 }
 
 collegaLaPagina({
-  parole: () => dizionario, allAvvio, allaFine, estratta: () => diStato('In gioco.'), tastoAtteso, ricarica,
+  parole: () => dizionario(), allAvvio, allaFine, estratta: () => diStato('In gioco.'), tastoAtteso, ricarica,
+  nonArrivato,
 });
 // Al DOMContentLoaded il primo programma parte con le parole che valgono allora (anche quelle
 // scelte durante il caricamento); il terminale si apre quando il programma aspetta per la prima
 // volta (o e' finito, o non e' partito), con tutto quello che ha scritto fin li'.
 document.addEventListener('DOMContentLoaded', () => {
   seguiLaParteVisibile();
-  avviaIlPrimo().finally(() => terminaleArrivato.then(apri, () => {
-    caricando = false;
-    statoPagina.removeAttribute('aria-busy');
-    scriviStato('Il terminale del gioco non è arrivato: ricaricare la pagina quando la rete c\'è.');
+  avviaIlPrimo().finally(() => terminaleArrivato().then(apri, (errore) => {
+    // Senza terminale non si gioca: «Ricomincia» ricarica la pagina.
+    daRicaricare = true;
+    nonArrivato(errore);
   }));
 });

@@ -39,54 +39,64 @@ export function scriviConPrefissi(byte) {
 
 // Restituisce il flusso che riporta i byte scritti con i prefissi, a pezzi qualunque, ai byte
 // delle righe. Un prefisso piu' lungo della riga prima, o un elenco che finisce a meta' riga,
-// e' un errore del flusso: parole guaste non arrivano al gioco.
+// e' un errore del flusso: parole guaste non arrivano al gioco. I pezzi si leggono tutti alla
+// fine, in una volta: ogni riga e' due copie fatte dal browser (il prefisso dalla riga prima,
+// gia' scritta, e il resto), non un giro dell'interprete per ogni byte, che all'avvio della
+// pagina, con il codice ancora freddo, costerebbe dieci volte tanto.
 export function leggiConPrefissi() {
-  let riga = new Uint8Array(256);
-  let lunga = 0;
-  // Vero quando il prossimo byte e' quanti ne ha in comune la riga che comincia.
-  let inizio = true;
+  const pezzi = [];
   return new TransformStream({
-    transform(pezzo, flusso) {
-      let uscita = new Uint8Array(pezzo.length * 4 + 256);
-      let scritti = 0;
-      const spazio = (quanti) => {
-        if (scritti + quanti > uscita.length) {
-          const piu = new Uint8Array(Math.max(uscita.length * 2, scritti + quanti));
-          piu.set(uscita.subarray(0, scritti));
-          uscita = piu;
-        }
-      };
-      for (const b of pezzo) {
-        if (inizio) {
-          if (b > lunga) {
-            throw new Error(`parole guaste: ${b} byte in comune con una riga di ${lunga}`);
-          }
-          lunga = b;
-          inizio = false;
-          spazio(lunga);
-          uscita.set(riga.subarray(0, lunga), scritti);
-          scritti += lunga;
-        } else {
-          spazio(1);
-          uscita[scritti++] = b;
-          if (b === aCapo) {
-            inizio = true;
-          } else {
-            if (lunga === riga.length) {
-              const piu = new Uint8Array(riga.length * 2);
-              piu.set(riga);
-              riga = piu;
-            }
-            riga[lunga++] = b;
-          }
-        }
-      }
-      flusso.enqueue(uscita.subarray(0, scritti));
+    transform(pezzo) {
+      pezzi.push(pezzo);
     },
-    flush() {
-      if (!inizio) {
-        throw new Error('parole guaste: l\'ultima riga finisce a meta\'');
-      }
+    flush(flusso) {
+      flusso.enqueue(righeDi(unisci(pezzi)));
     },
   });
+}
+
+// Restituisce i byte dei `pezzi` uno dopo l'altro.
+function unisci(pezzi) {
+  if (pezzi.length === 1) {
+    return pezzi[0];
+  }
+  const tutti = new Uint8Array(pezzi.reduce((somma, p) => somma + p.length, 0));
+  let dove = 0;
+  for (const p of pezzi) {
+    tutti.set(p, dove);
+    dove += p.length;
+  }
+  return tutti;
+}
+
+// Restituisce le righe scritte con i prefissi in `scritti`.
+function righeDi(scritti) {
+  let uscita = new Uint8Array(scritti.length * 3);
+  let dove = 0;
+  // Dove comincia nell'uscita la riga prima, e quanto e' lunga.
+  let prima = 0;
+  let lunga = 0;
+  for (let da = 0; da < scritti.length;) {
+    const comune = scritti[da];
+    const fine = scritti.indexOf(aCapo, da + 1);
+    if (comune > lunga) {
+      throw new Error(`parole guaste: ${comune} byte in comune con una riga di ${lunga}`);
+    }
+    if (fine < 0) {
+      throw new Error('parole guaste: l\'ultima riga finisce a meta\'');
+    }
+    const resto = fine - da;  // il resto della riga con il suo "\n"
+    if (dove + comune + resto > uscita.length) {
+      const piu = new Uint8Array(Math.max(uscita.length * 2, dove + comune + resto));
+      piu.set(uscita.subarray(0, dove));
+      uscita = piu;
+    }
+    uscita.copyWithin(dove, prima, prima + comune);
+    uscita.set(scritti.subarray(da + 1, fine + 1), dove + comune);
+    prima = dove;
+    lunga = comune + resto - 1;
+    dove += comune + resto;
+    da = fine + 1;
+  }
+  return uscita.subarray(0, dove);
 }

@@ -5,7 +5,7 @@
 // Usa le parti della pagina (caricamento.mjs), la disciplina di linea (disciplina.mjs), il
 // blocco della coda dell'uscita (uscita.mjs) e il terminale (terminale.mjs); quello che si vede
 // fuori dal terminale lo fa la pagina, con le funzioni date a collegaLaPagina.
-import { parteDecompressa } from './caricamento.mjs';
+import { conUnaRiprova, parteDecompressa, ritentabile } from './caricamento.mjs';
 import { disciplinaDiLinea, rigaNuova } from './disciplina.mjs';
 import { leggiConPrefissi } from './prefissi.mjs';
 import { blocco } from './uscita.mjs';
@@ -25,18 +25,13 @@ const modiIniziali = '\x18\x1b]8;;\x1b\\\x1b[?1047l\x1b[!p\x1b[0m\x1b(B\x1b)B\x0
 // Le parole distribuite con il gioco, compresse dentro la pagina o nel loro file del sito,
 // scritte con i prefissi (prefissi.mjs). Arrivate una volta, restano: tornare a loro non
 // chiede piu' niente alla rete (ne' a un sito che intanto e' cambiato).
-let leDistribuite = null;
-export function distribuite() {
-  leDistribuite ??= new Response(parteDecompressa('vocabolario').pipeThrough(leggiConPrefissi())).arrayBuffer()
-    .then((byte) => new Uint8Array(byte), (errore) => {
-      leDistribuite = null;
-      throw errore;
-    });
-  return leDistribuite;
-}
+export const distribuite = ritentabile(() => conUnaRiprova((opzioni) => new Response(
+  parteDecompressa('vocabolario', opzioni).pipeThrough(leggiConPrefissi())).arrayBuffer().then((byte) => new Uint8Array(byte))));
 
-const moduloCompilato = WebAssembly.compileStreaming(new Response(
-  parteDecompressa('modulo-wasm'), { headers: { 'Content-Type': 'application/wasm' } }));
+// Il modulo compilato, chiesto subito.
+const moduloCompilato = ritentabile(() => conUnaRiprova((opzioni) => WebAssembly.compileStreaming(new Response(
+  parteDecompressa('modulo-wasm', opzioni), { headers: { 'Content-Type': 'application/wasm' } }))));
+moduloCompilato();
 
 // Le parole venute da un file del giocatore, con il nome del file: il gioco le estrae tutte, una
 // per partita, con la stessa probabilita' (quelle del gioco da 1 a 60448, come nel terminale), e
@@ -59,7 +54,8 @@ let daEstrarre = false;
 // adesso, `allAvvio()` e `allaFine(stato)` quando un programma parte e finisce, `estratta()`
 // quando il programma ha estratto dalle parole nuove, `tastoAtteso()` quando aspetta un tasto,
 // `ricarica()` prima di ricominciare: vero se invece carica la pagina di nuovo (una versione
-// nuova del sito e' pronta).
+// nuova del sito e' pronta), `nonArrivato(errore)` quando il programma non parte perche' una
+// parte del gioco non e' arrivata.
 let pagina = null;
 
 // Collega il programma alla pagina e prepara il primo: il suo modulo si prepara mentre il
@@ -173,7 +169,8 @@ function prepara() {
   e.fermato = new Promise((fatto) => {
     e.fermo = fatto;
   });
-  e.pronto = moduloCompilato.then((compilato) => Impiccato({
+  e.pronto = moduloCompilato().then((compilato) => typeof Impiccato === 'function' ? compilato
+    : Promise.reject(new Error('lo script del modulo non e\' arrivato'))).then((compilato) => Impiccato({
     // Il modulo e' gia' compilato: l'istanza si crea subito, senza un altro giro d'attesa.
     instantiateWasm(importazioni, ricevi) {
       const istanza = new WebAssembly.Instance(compilato, importazioni);
@@ -215,7 +212,18 @@ function avvia() {
 async function gioca(e) {
   // Le parole servono appena prima di giocare: il modulo non le aspetta per prepararsi. Se
   // nel frattempo il giocatore ne ha scelte altre, valgono quelle (paroleNuove).
-  const [modulo, parole] = await Promise.all([e.pronto, e.parole]);
+  let modulo;
+  let parole;
+  try {
+    [modulo, parole] = await Promise.all([e.pronto, e.parole]);
+  } catch (errore) {
+    // Una parte del gioco non e' arrivata: il programma non parte, e la pagina lo dice.
+    if (esecuzione === e) {
+      esecuzione = null;
+      pagina.nonArrivato(errore);
+    }
+    return;
+  }
   if (esecuzione !== e) {
     return;
   }
@@ -235,9 +243,10 @@ export function avviaIlPrimo() {
   return Promise.race([fine, fermato]);
 }
 
-// Fa ricominciare il programma, se e' finito (o carica la versione nuova del sito).
+// Fa ricominciare il programma, se e' finito (o, anche durante una partita, carica la pagina
+// di nuovo: una versione nuova del sito).
 export function ricomincia() {
-  if (esecuzione === null && !pagina.ricarica()) {
+  if (!pagina.ricarica() && esecuzione === null) {
     avvia();
   }
 }

@@ -19,6 +19,8 @@ const nomeCache = `${costruzione} ${sito}`;
 // I file per giocare con le loro impronte, e quelli che hanno gia' nel nome il loro contenuto.
 const fileDelSito = {{FILE_DEL_SITO}};
 const parti = new Set({{PARTI}});
+// Le impronte dei byte decompressi delle parti .gz.
+const decompresse = {{DECOMPRESSE}};
 const pagina = new URL('index.html', sito).href;
 
 // Restituisce `indirizzo` senza ricerca ne' frammento.
@@ -65,10 +67,32 @@ async function giaConservato(vecchie, c) {
   return null;
 }
 
-// Conserva i file per giocare: quelli con la stessa impronta dalle cache di prima, le parti
-// dalla copia del browser se c'e' ('force-cache': il loro contenuto e' nel nome), il resto
-// con 'no-cache' (il browser chiede al sito se la sua copia vale ancora: un file cambiato
-// arriva nuovo, uno uguale costa solo la domanda).
+// Restituisce l'impronta di `byte` come la scrive la costruzione: i primi 16 caratteri
+// esadecimali dello SHA-256.
+async function improntaDi(byte) {
+  const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', byte));
+  return [...digest.subarray(0, 8)].map((b) => b.toString(16).padStart(2, '0')).join('');
+}
+
+// Vero se `risposta` porta proprio il file `file` di questa costruzione: la sua impronta e'
+// quella scritta dalla costruzione (per una parte .gz che il sito manda con "Content-Encoding:
+// gzip", e che il browser ha gia' decompresso, quella dei byte decompressi).
+async function giusta(file, risposta) {
+  if (!risposta?.ok) {
+    return false;
+  }
+  const impronta = await improntaDi(await risposta.clone().arrayBuffer());
+  return impronta === fileDelSito[file] || impronta === decompresse[file];
+}
+
+// Conserva i file per giocare, ognuno solo se i suoi byte sono quelli della costruzione:
+// quelli con la stessa impronta dalle cache di prima, le parti dalla copia del browser se c'e'
+// ('force-cache': il loro contenuto e' nel nome), il resto con 'no-cache' (il browser chiede
+// al sito se la sua copia vale ancora: un file cambiato arriva nuovo, uno uguale costa solo la
+// domanda). Un file con i byte sbagliati (una copia guasta del browser, un trasferimento
+// tagliato, la pagina d'errore di un proxy) si chiede di nuovo al sito, senza la copia del
+// browser ('reload'); se e' ancora sbagliato non si conserva niente e l'installazione fallisce:
+// la pagina lo dice, e la prossima visita riprova.
 async function conserva() {
   const finestre = await self.clients.matchAll({ type: 'window', includeUncontrolled: true });
   const aperta = finestre.map((f) => senzaRicerca(f.url)).find((u) => u === sito || u === pagina) ?? sito;
@@ -82,15 +106,18 @@ async function conserva() {
   await Promise.all(Object.keys(fileDelSito).map(async (file) => {
     const c = chiaveDi(file);
     const copia = await giaConservato(vecchie, c);
-    if (copia) {
+    if (await giusta(file, copia)) {
       await cache.put(c, copia);
       return;
     }
     const url = new URL(file, sito).href;
-    const risposta = await fetch(new Request(url === pagina ? aperta : url,
-      { cache: parti.has(file) ? 'force-cache' : 'no-cache' }));
-    if (!risposta.ok) {
-      throw new Error(`${url}: ${risposta.status}`);
+    const indirizzo = url === pagina ? aperta : url;
+    let risposta = await fetch(new Request(indirizzo, { cache: parti.has(file) ? 'force-cache' : 'no-cache' }));
+    if (!(await giusta(file, risposta))) {
+      risposta = await fetch(new Request(indirizzo, { cache: 'reload' }));
+      if (!(await giusta(file, risposta))) {
+        throw new Error(`${url}: ${risposta.ok ? 'i byte non sono quelli della costruzione' : risposta.status}`);
+      }
     }
     await cache.put(c, risposta);
   }));
