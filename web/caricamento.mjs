@@ -6,6 +6,9 @@
 // Le parti del sito con i loro byte (nessuna nel file unico), e quanti ne sono arrivati.
 const parti = JSON.parse(document.getElementById('parti')?.textContent || '{}');
 const arrivati = new Map();
+// Le parti che la pagina scarica da se' e conta byte per byte: le altre (gli script che carica
+// il browser) si contano quando sono arrivate.
+const contatiDallaPagina = new Set();
 let avvisa = () => {};
 
 // Restituisce i byte scritti in base64 dentro un elemento della pagina.
@@ -22,10 +25,17 @@ function incorporati(elemento) {
   return byte;
 }
 
-// Restituisce il corpo della risposta al file `file` del sito, chiesto con le `opzioni` di
-// fetch, con i byte contati man mano che arrivano; la promessa fallisce se il sito non lo da'.
-async function scaricato(file, opzioni = {}) {
-  const risposta = await fetch(file, opzioni);
+// L'indirizzo del file `file` del sito: quello della prima volta, o quello della riprova, che
+// passa oltre la copia del browser e quella del lavoratore del servizio (servizio.js lo
+// riconosce), perche' una di loro puo' essere guasta.
+const indirizzoDi = (file, riprova) => (riprova ? `${file}?riprova` : file);
+
+// Restituisce il corpo della risposta al file `file` del sito, chiesto la prima volta o per la
+// `riprova`, con i byte contati man mano che arrivano; la promessa fallisce se il sito non lo
+// da'.
+async function scaricato(file, riprova) {
+  contatiDallaPagina.add(file);
+  const risposta = await fetch(indirizzoDi(file, riprova), riprova ? { cache: 'reload' } : {});
   if (!risposta.ok) {
     throw new Error(`${file}: ${risposta.status}`);
   }
@@ -70,10 +80,11 @@ async function decompresso(byte) {
 }
 
 // Restituisce il flusso dei byte decompressi della parte `id`, compressa con gzip: dentro la
-// pagina, o scaricata dal file del sito che l'elemento nomina (con le `opzioni` di fetch), con i
-// byte contati man mano che arrivano. I byte della pagina entrano nel flusso cosi' come sono: un
-// Blob li passerebbe prima al processo del browser e ritorno, e costerebbe il doppio.
-export function parteDecompressa(id, opzioni = {}) {
+// pagina, o scaricata dal file del sito che l'elemento nomina (la prima volta o per la
+// `riprova`), con i byte contati man mano che arrivano; se qualcosa dopo li trova guasti non
+// contano piu'. I byte della pagina entrano nel flusso cosi' come sono: un Blob li passerebbe
+// prima al processo del browser e ritorno, e costerebbe il doppio.
+export function parteDecompressa(id, riprova = false) {
   const elemento = document.getElementById(id);
   const file = elemento.dataset.file;
   if (!file) {
@@ -86,16 +97,22 @@ export function parteDecompressa(id, opzioni = {}) {
     }).pipeThrough(new DecompressionStream('gzip'));
   }
   const { readable, writable } = new TransformStream();
-  scaricato(file, opzioni).then(decompresso).then((byte) => byte.pipeTo(writable))
-    .catch((errore) => writable.abort(errore).catch(() => {}));
+  scaricato(file, riprova).then(decompresso).then((byte) => byte.pipeTo(writable))
+    .catch((errore) => {
+      arrivati.set(file, 0);
+      avvisa();
+      writable.abort(errore).catch(() => {});
+    });
   return readable;
 }
 
-// Restituisce la promessa di `usa(opzioni)`, che usa una parte del sito chiesta con le
-// `opzioni` di fetch; se fallisce (il sito non la da', arriva tagliata o guasta: gzip e il
-// modulo controllano i loro byte) la chiede ancora una volta al sito, senza la copia del
-// browser, che puo' essere quella guasta.
-export const conUnaRiprova = (usa) => usa({}).catch(() => usa({ cache: 'reload' }));
+// Restituisce la promessa di `usa(riprova)`, che usa una parte del sito; se fallisce (il sito
+// non la da', arriva tagliata o guasta: gzip, le parole, il modulo e gli script controllano i
+// loro byte) la chiede ancora una volta al sito (`riprova` vero). L'errore dice `cosa` non e'
+// arrivato.
+export const conUnaRiprova = (usa, cosa) => usa(false).catch(() => usa(true)).catch((errore) => {
+  throw new Error(`${cosa}: ${errore.message}`);
+});
 
 // Restituisce una funzione che da' la promessa di `crea()`: la stessa finche' non fallisce, una
 // nuova alla prima chiamata dopo un fallimento. Una parte arrivata resta; una che non e'
@@ -130,24 +147,28 @@ function scriptDellaParte(id) {
       }
     });
   }
-  return conUnaRiprova((opzioni) => scaricato(file, opzioni).then((corpo) => new Response(corpo).arrayBuffer())
+  return conUnaRiprova((riprova) => scaricato(file, riprova).then((corpo) => new Response(corpo).arrayBuffer())
     .then(() => new Promise((fatto, fallito) => {
       const script = document.createElement('script');
-      script.src = file;
+      script.src = indirizzoDi(file, riprova);
       script.integrity = elemento.dataset.integrita;
       script.onload = fatto;
       script.onerror = () => {
         script.remove();
+        // Guasto: come non arrivato.
+        arrivati.set(file, 0);
+        avvisa();
         fallito(new Error(`${file}: lo script non e' arrivato intero`));
       };
       document.body.append(script);
-    })));
+    })), 'lo script del terminale');
 }
 
 // Lo script del terminale (xterm.js), chiesto appena la pagina comincia e di nuovo, se non e'
 // arrivato, alla chiamata dopo.
 export const terminaleArrivato = ritentabile(() => scriptDellaParte('script-terminale'));
-terminaleArrivato();
+// Un fallimento lo vede chi usa il terminale, e lo richiede.
+terminaleArrivato().catch(() => {});
 
 // Chiama `mostra(frazione)` ogni volta che arriva qualcosa delle parti del sito, da 0 a 1
 // (1 quando sono arrivate tutte); nel file unico mai. Gli script li carica il browser: si
@@ -168,7 +189,7 @@ export function seguiIlCaricamento(mostra) {
     for (const voce of elenco.getEntries()) {
       const file = new URL(voce.name).pathname.split('/').pop();
       // Un file che il sito non ha dato (404) non e' arrivato (responseStatus, dove c'e').
-      if (file in parti && voce.responseEnd > 0 && (voce.responseStatus ?? 200) < 400) {
+      if (file in parti && !contatiDallaPagina.has(file) && voce.responseEnd > 0 && (voce.responseStatus ?? 200) < 400) {
         arrivati.set(file, parti[file]);
       }
     }

@@ -25,7 +25,7 @@ const accenti = document.getElementById('accenti');
 // scelte dal giocatore (null se il file scelto non si e' potuto leggere: il gioco dira' che non
 // c'e'). Quelle distribuite che non sono arrivate si chiedono di nuovo a ogni avvio.
 let dizionario = distribuite;
-distribuite();
+distribuite().catch(() => {});
 // Il nome delle parole scelte dal giocatore (null: quelle del gioco).
 let paroleScelte = null;
 
@@ -40,12 +40,22 @@ let toccoSpiegato = false;
 // lettore di schermo dice la riga finita, non ogni percentuale; la barra la dice a chi la cerca.
 const avanzamento = document.getElementById('avanzamento');
 let caricando = false;
-let dettoDopo = null;
+// L'ultima cosa che la pagina ha voluto dire nella riga (il testo e il piccolo), che torna
+// quando il caricamento finisce.
+let dettoUltimo = null;
+// Vero da quando una parte del gioco non e' arrivata fino al prossimo avvio: la riga dice
+// quello, e la barra, rossa, non sparisce.
+let partiMancanti = false;
 seguiIlCaricamento((frazione) => {
   const cento = Math.floor(frazione * 100);
-  avanzamento.hidden = cento >= 100;
   avanzamento.value = cento;
+  if (partiMancanti) {
+    avanzamento.setAttribute('aria-valuetext', `${cento}%, caricamento non riuscito`);
+    return;
+  }
+  avanzamento.hidden = cento >= 100;
   avanzamento.setAttribute('aria-valuetext', `${cento}%`);
+  const eraCaricando = caricando;
   caricando = cento < 100;
   if (caricando) {
     statoPagina.setAttribute('aria-busy', 'true');
@@ -53,11 +63,10 @@ seguiIlCaricamento((frazione) => {
     if (statoPagina.textContent !== detto) {
       scriviStato(detto);
     }
-  } else {
+  } else if (eraCaricando) {
     statoPagina.removeAttribute('aria-busy');
-    if (dettoDopo !== null) {
-      scriviStato(...dettoDopo);
-      dettoDopo = null;
+    if (dettoUltimo !== null) {
+      scriviStato(...dettoUltimo);
     }
   }
 });
@@ -92,22 +101,27 @@ function ricarica() {
 
 // Una parte del gioco non e' arrivata (`errore` dice quale): il programma non parte. La riga
 // lo dice con la via d'uscita, la barra resta dov'era e segnala l'errore, «Ricomincia» chiede
-// di nuovo le parti che mancano.
+// di nuovo le parti che mancano (o ricarica la pagina, se `errore.ricaricare`).
 function nonArrivato(errore) {
+  // Uno script che il browser carica da se' (quello del modulo) torna solo con la pagina.
+  daRicaricare ||= errore.ricaricare === true;
+  partiMancanti = true;
   caricando = false;
-  dettoDopo = null;
   statoPagina.removeAttribute('aria-busy');
   avanzamento.hidden = false;
   avanzamento.classList.add('fallito');
-  avanzamento.setAttribute('aria-valuetext', 'caricamento non riuscito');
+  avanzamento.setAttribute('aria-valuetext', `${avanzamento.value}%, caricamento non riuscito`);
   scriviStato('Una parte del gioco non è arrivata: controllare la rete, poi «Ricomincia».', errore.message);
   document.body.dataset.stato = 'non arrivato';
   pulsante.hidden = false;
 }
 
 // Il lavoratore del servizio non ha potuto conservare il gioco (registra_servizio.js): senza
-// rete non si giochera', e la pagina lo dice.
+// rete non si giochera', e la pagina lo dice (se non sta gia' dicendo che manca una parte).
 window.addEventListener('senzarete', (evento) => {
+  if (partiMancanti) {
+    return;
+  }
   diStato('Senza rete non si potrà giocare: il browser non ha conservato il gioco. Con la rete si gioca lo stesso.',
     evento.detail);
 });
@@ -117,9 +131,8 @@ statoPagina.dataset.pagina = 'partita';
 // Scrive `testo` nella riga sotto il terminale (dopo il caricamento, se e' in corso), e
 // `piccolo`, se c'e', in piccolo dopo.
 function diStato(testo, piccolo = null) {
-  if (caricando) {
-    dettoDopo = [testo, piccolo];
-  } else {
+  dettoUltimo = [testo, piccolo];
+  if (!caricando) {
     scriviStato(testo, piccolo);
   }
 }
@@ -139,6 +152,7 @@ const fini = { 0: 'Partita finita.', 130: 'Interrotto.' };
 // Un programma parte: lo dice (la prima volta, su uno schermo da toccare, anche come si scrive).
 function allAvvio() {
   pulsante.hidden = true;
+  partiMancanti = false;
   avanzamento.classList.remove('fallito');
   delete document.body.dataset.stato;
   diStato(diTocco() && !toccoSpiegato ? 'In gioco. Tocca il terminale per scrivere.' : 'In gioco.');
@@ -364,7 +378,7 @@ document.getElementById('licenze').addEventListener('toggle', (evento) => {
   }
   licenzeChieste = true;
   testiLicenze.textContent = 'Caricamento delle licenze\u2026';
-  conUnaRiprova((opzioni) => new Response(parteDecompressa('testi-licenze', opzioni)).json()).then((testi) => {
+  conUnaRiprova((riprova) => new Response(parteDecompressa('testi-licenze', riprova)).json(), 'le licenze').then((testi) => {
     testiLicenze.replaceChildren(...testi.flatMap(([titolo, testo]) => {
       const h2 = document.createElement('h2');
       h2.textContent = titolo;

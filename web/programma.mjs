@@ -25,13 +25,14 @@ const modiIniziali = '\x18\x1b]8;;\x1b\\\x1b[?1047l\x1b[!p\x1b[0m\x1b(B\x1b)B\x0
 // Le parole distribuite con il gioco, compresse dentro la pagina o nel loro file del sito,
 // scritte con i prefissi (prefissi.mjs). Arrivate una volta, restano: tornare a loro non
 // chiede piu' niente alla rete (ne' a un sito che intanto e' cambiato).
-export const distribuite = ritentabile(() => conUnaRiprova((opzioni) => new Response(
-  parteDecompressa('vocabolario', opzioni).pipeThrough(leggiConPrefissi())).arrayBuffer().then((byte) => new Uint8Array(byte))));
+export const distribuite = ritentabile(() => conUnaRiprova((riprova) => new Response(
+  parteDecompressa('vocabolario', riprova).pipeThrough(leggiConPrefissi())).arrayBuffer().then((byte) => new Uint8Array(byte)), 'le parole del gioco'));
 
 // Il modulo compilato, chiesto subito.
-const moduloCompilato = ritentabile(() => conUnaRiprova((opzioni) => WebAssembly.compileStreaming(new Response(
-  parteDecompressa('modulo-wasm', opzioni), { headers: { 'Content-Type': 'application/wasm' } }))));
-moduloCompilato();
+const moduloCompilato = ritentabile(() => conUnaRiprova((riprova) => WebAssembly.compileStreaming(new Response(
+  parteDecompressa('modulo-wasm', riprova), { headers: { 'Content-Type': 'application/wasm' } })), 'il modulo del gioco'));
+// Un fallimento lo vede il programma che lo usa, e lo richiede.
+moduloCompilato().catch(() => {});
 
 // Le parole venute da un file del giocatore, con il nome del file: il gioco le estrae tutte, una
 // per partita, con la stessa probabilita' (quelle del gioco da 1 a 60448, come nel terminale), e
@@ -170,7 +171,7 @@ function prepara() {
     e.fermo = fatto;
   });
   e.pronto = moduloCompilato().then((compilato) => typeof Impiccato === 'function' ? compilato
-    : Promise.reject(new Error('lo script del modulo non e\' arrivato'))).then((compilato) => Impiccato({
+    : Promise.reject(Object.assign(new Error('lo script del modulo non e\' arrivato'), { ricaricare: true }))).then((compilato) => Impiccato({
     // Il modulo e' gia' compilato: l'istanza si crea subito, senza un altro giro d'attesa.
     instantiateWasm(importazioni, ricevi) {
       const istanza = new WebAssembly.Instance(compilato, importazioni);

@@ -134,12 +134,13 @@ self.addEventListener('activate', (evento) => {
 });
 
 // Prima la cache; quello che non c'e' (l'archivio dei sorgenti, un indirizzo fuori dal sito)
-// va alla rete com'e'.
+// va alla rete com'e', e cosi' la riprova di una parte che alla pagina non andava (?riprova,
+// caricamento.mjs): la copia conservata puo' essere guasta.
 self.addEventListener('fetch', (evento) => {
   if (evento.request.method !== 'GET') {
     return;
   }
-  const c = chiave(evento.request);
+  const c = new URL(evento.request.url).searchParams.has('riprova') ? null : chiave(evento.request);
   evento.respondWith((c === null ? Promise.resolve(undefined) : caches.open(nomeCache).then((cache) => cache.match(c)))
     .then((risposta) => risposta ?? fetch(evento.request)));
 });

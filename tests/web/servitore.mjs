@@ -2,9 +2,11 @@
 // cartella del sito in una sottocartella (come su un sito vero che non la mette in cima), e
 // l'elenco delle richieste che gli sono arrivate.
 import { spawn } from 'node:child_process';
-import { cpSync, mkdtempSync, rmSync } from 'node:fs';
+import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { extname, join } from 'node:path';
+import { gzipSync } from 'node:zlib';
 
 export const sottocartella = 'gioco';
 
@@ -85,4 +87,86 @@ export async function servi(cartella, { codificaGzip = false } = {}) {
       rmSync(cima, { recursive: true, force: true });
     },
   };
+}
+
+// Un sito statico di prova in node che guasta le risposte come un sito o una rete veri:
+// `guasto(nome, volta)`, per il file `nome` chiesto per la `volta`-esima volta (da 1), dice
+// null (il file com'e') o uno dei guasti: 'byte' (200 con gli stessi byte, uno cambiato in
+// mezzo: un file copiato durante un aggiornamento), '404' (un aggiornamento a meta'),
+// 'tagliato' (la lunghezza intera, meta' dei byte, poi la connessione chiusa), 'doppio' (un
+// .gz compresso una seconda volta, con "Content-Encoding: gzip"), 'tipo' (tutto come
+// application/octet-stream). Il guasto si cambia mentre il servitore gira (`guasto`), per
+// aggiustare il sito. Le risposte hanno Last-Modified, e le domande con If-Modified-Since
+// hanno 304, come da http.server.
+export async function serviConGuasti(cartella, guasto) {
+  const cima = mkdtempSync(join(tmpdir(), 'impiccato-sito-'));
+  const radice = join(cima, sottocartella);
+  cpSync(cartella, radice, { recursive: true });
+  const tipi = { '.html': 'text/html', '.js': 'text/javascript', '.webmanifest': 'application/manifest+json',
+    '.png': 'image/png', '.gz': 'application/gzip' };
+  const volte = new Map();
+  const risposte = [];
+  const servitore = {
+    guasto,
+    radice,
+    risposte: () => [...risposte],
+    richieste: () => risposte.map((r) => `GET ${r.percorso}`),
+    fuori: () => [],
+  };
+  const http = createServer((richiesta, risposta) => {
+    const percorso = decodeURIComponent(new URL(richiesta.url, 'http://x').pathname);
+    const nome = percorso.slice(`/${sottocartella}/`.length) || 'index.html';
+    const file = join(radice, nome);
+    const volta = (volte.get(nome) ?? 0) + 1;
+    volte.set(nome, volta);
+    const g = servitore.guasto?.(nome, volta) ?? null;
+    const rispondi = (stato, intestazioni = {}, byte = null) => {
+      risposte.push({ percorso, stato, guasto: g });
+      risposta.writeHead(stato, intestazioni);
+      risposta.end(byte);
+    };
+    if (!percorso.startsWith(`/${sottocartella}/`) || !existsSync(file) || statSync(file).isDirectory() || g === '404') {
+      rispondi(404);
+      return;
+    }
+    const data = statSync(file).mtime;
+    const vista = richiesta.headers['if-modified-since'];
+    if (g === null && vista && Math.floor(data.getTime() / 1000) <= Math.floor(Date.parse(vista) / 1000)) {
+      rispondi(304);
+      return;
+    }
+    let byte = readFileSync(file);
+    const intestazioni = { 'Content-Type': g === 'tipo' ? 'application/octet-stream' : tipi[extname(nome)] ?? 'application/octet-stream',
+      'Last-Modified': data.toUTCString() };
+    if (g === 'byte') {
+      byte = Buffer.from(byte);
+      byte[byte.length >> 1] ^= 0x55;
+    } else if (g === 'doppio' && nome.endsWith('.gz')) {
+      byte = gzipSync(byte);
+      intestazioni['Content-Encoding'] = 'gzip';
+    }
+    intestazioni['Content-Length'] = byte.length;
+    if (g === 'tagliato') {
+      risposte.push({ percorso, stato: 200, guasto: g });
+      risposta.writeHead(200, intestazioni);
+      risposta.write(byte.subarray(0, byte.length >> 1), () => risposta.destroy());
+      return;
+    }
+    rispondi(200, intestazioni, byte);
+  });
+  await new Promise((pronto) => http.listen(0, '127.0.0.1', pronto));
+  servitore.indirizzo = `http://127.0.0.1:${http.address().port}/${sottocartella}/`;
+  let fermato = false;
+  servitore.ferma = async () => {
+    if (!fermato) {
+      fermato = true;
+      http.closeAllConnections();
+      await new Promise((fatto) => http.close(fatto));
+    }
+  };
+  servitore.butta = async () => {
+    await servitore.ferma();
+    rmSync(cima, { recursive: true, force: true });
+  };
+  return servitore;
 }

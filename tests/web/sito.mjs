@@ -6,12 +6,14 @@
 //
 // Uso: node sito.mjs SORGENTI CARTELLA_WEB [PROVA...]
 import { spawnSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
 import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync,
   symlinkSync, utimesSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, relative, resolve } from 'node:path';
+import { gunzipSync } from 'node:zlib';
 import puppeteer from 'puppeteer-core';
-import { servi } from './servitore.mjs';
+import { servi, serviConGuasti } from './servitore.mjs';
 
 const [sorgenti, cartellaWeb, ...scelte] = process.argv.slice(2).map((a, i) => (i < 2 ? resolve(a) : a));
 const sito = join(cartellaWeb, 'sito');
@@ -153,9 +155,131 @@ async function riapertaSenzaRete(p) {
   await aspettaSulloSchermo(p, (t) => richieste(t) === 1, 'la prima richiesta senza rete');
 }
 
+
+// Serve il sito con i guasti di `guasto` (serviConGuasti) e ne apre la pagina. I problemi della
+// pagina sono solo le eccezioni non prese: i guasti fanno scrivere al browser errori attesi.
+async function apriConGuasti(guasto) {
+  const servitore = await serviConGuasti(sito, guasto);
+  const p = await browser.newPage();
+  const eccezioni = [];
+  p.on('pageerror', (e) => eccezioni.push(`eccezione: ${e.message}`));
+  await p.setViewport({ width: 1000, height: 760 });
+  p.servitore = servitore;
+  p.problemi = async () => eccezioni;
+  aperte.push(p);
+  await p.goto(servitore.indirizzo, { waitUntil: 'load' });
+  return p;
+}
+
+// I file che la cache del lavoratore tiene per il sito della pagina `p`, con i loro byte in
+// base64, per ogni cache.
+const conservati = (p) => p.evaluate(async () => {
+  const tutte = {};
+  for (const nome of await caches.keys()) {
+    const cache = await caches.open(nome);
+    tutte[nome] = {};
+    for (const r of await cache.keys()) {
+      const byte = new Uint8Array(await (await cache.match(r)).arrayBuffer());
+      let testo = '';
+      for (let i = 0; i < byte.length; i += 0x8000) {
+        testo += String.fromCharCode(...byte.subarray(i, i + 0x8000));
+      }
+      tutte[nome][new URL(r.url).pathname.split('/').pop() || 'index.html'] = btoa(testo);
+    }
+  }
+  return tutte;
+});
+
+// I file conservati che non sono quelli del sito su disco (per i .gz arrivati decompressi dal
+// browser vale anche il contenuto decompresso).
+async function conservatiGuasti(p, cartella = sito) {
+  const guasti = [];
+  for (const [cache, file] of Object.entries(await conservati(p))) {
+    for (const [nome, base64] of Object.entries(file)) {
+      const veri = readFileSync(join(cartella, nome));
+      const byte = Buffer.from(base64, 'base64');
+      if (!byte.equals(veri) && !(nome.endsWith('.gz') && byte.equals(gunzipSync(veri)))) {
+        guasti.push(`${cache}: ${nome}`);
+      }
+    }
+  }
+  return guasti;
+}
+
+// La riga sotto il terminale, la barra e «Ricomincia».
+const statoDi = (p) => p.evaluate(() => {
+  const barra = document.getElementById('avanzamento');
+  return { riga: document.getElementById('stato').textContent, barra: barra.hidden ? null : barra.value,
+    fallita: barra.classList.contains('fallito'), ricomincia: !document.getElementById('ricomincia').hidden };
+});
+
+// I guasti di un sito che una pagina sa superare o deve dire: il file (per nome), il guasto
+// (serviConGuasti), quante volte (1 o sempre) e che cosa deve succedere:
+// - gioca: la pagina gioca, il lavoratore conserva solo byte giusti, e senza rete si gioca;
+// - parte: la riga dice che una parte non e' arrivata, la barra resta rossa e non al 100%,
+//   «Ricomincia» si vede e, aggiustato il sito, fa giocare; niente di guasto nelle cache;
+// - ricarica: come parte, ma «Ricomincia» ricarica la pagina (uno script che non e' arrivato);
+// - pagina: lo script della pagina non arriva, e la riga lo dice;
+// - senzaRete: il lavoratore non si registra; si gioca, e la riga dice che senza rete no.
+const guastiDelSito = [
+  { file: /^terminale\./, guasto: 'byte', volte: 1, esito: 'gioca' },
+  { file: /\.wasm\.gz$/, guasto: 'byte', volte: 1, esito: 'gioca' },
+  { file: /^vocab_IT\./, guasto: 'tagliato', volte: 1, esito: 'gioca' },
+  { file: /^terminale\./, guasto: 'tagliato', volte: 1, esito: 'gioca' },
+  { file: /\.gz$/, guasto: 'doppio', volte: Infinity, esito: 'gioca' },
+  { file: /\.wasm\.gz$/, guasto: '404', volte: Infinity, esito: 'parte' },
+  { file: /^vocab_IT\./, guasto: 'byte', volte: Infinity, esito: 'parte' },
+  { file: /^impiccato\.[0-9a-f]+\.js$/, guasto: '404', volte: Infinity, esito: 'ricarica' },
+  { file: /^terminale\./, guasto: 'byte', volte: Infinity, esito: 'ricarica' },
+  { file: /^pagina\./, guasto: '404', volte: Infinity, esito: 'pagina' },
+  { file: /^servizio\.js$/, guasto: 'tipo', volte: Infinity, esito: 'senzaRete' },
+];
+
 // Il sito ricostruito con una costruzione che la pagina dice: --costruzione in pagina.css.
 const ricostruitoCon = (nome) => ricostruito((web) => writeFileSync(join(web, 'pagina.css'),
   `${readFileSync(join(web, 'pagina.css'), 'utf8')}:root { --costruzione: ${nome}; }\n`));
+
+// Controlla che la pagina `p`, servita con il guasto del `caso` (guastiDelSito), faccia quello
+// che il caso vuole; alla fine il sito e' aggiustato.
+async function esitoDelGuasto(p, caso) {
+  const aspettaLaRiga = async (testo) => {
+    await p.waitForFunction((t) => document.getElementById('stato').textContent.includes(t), { timeout: 15000 }, testo)
+      .catch(async () => {
+        throw new Error(`la riga dice "${(await statoDi(p)).riga}", non "${testo}"`);
+      });
+  };
+  if (caso.esito === 'gioca' || caso.esito === 'senzaRete') {
+    await aspettaSulloSchermo(p, (t) => richieste(t) === 1, 'la prima richiesta');
+    if (caso.esito === 'senzaRete') {
+      await aspettaLaRiga('Senza rete non si potrà giocare');
+      return;
+    }
+    await aspettaIlLavoratore(p);
+    p.servitore.guasto = null;
+    await riapertaSenzaRete(p);
+    return;
+  }
+  if (caso.esito === 'pagina') {
+    await aspettaLaRiga('La pagina non è arrivata intera');
+    p.servitore.guasto = null;
+    await p.reload({ waitUntil: 'load' });
+    await aspettaSulloSchermo(p, (t) => richieste(t) === 1, 'la prima richiesta dopo il ricaricamento');
+    return;
+  }
+  await aspettaLaRiga('Una parte del gioco non è arrivata');
+  const detto = await statoDi(p);
+  if (!detto.ricomincia || detto.barra === null || detto.barra >= 100 || !detto.fallita) {
+    throw new Error(`dopo il guasto: ${JSON.stringify(detto)}`);
+  }
+  p.servitore.guasto = null;
+  if (caso.esito === 'ricarica') {
+    await Promise.all([p.waitForNavigation({ waitUntil: 'load' }), p.click('#ricomincia')]);
+  } else {
+    await p.click('#ricomincia');
+  }
+  await aspettaSulloSchermo(p, (t) => richieste(t) === 1, 'la prima richiesta dopo «Ricomincia»');
+  await aspettaLaRiga('In gioco');
+}
 
 const prove = {
   // Il manifesto senza errori per Chromium, con quello che serve al telefono; le icone si
@@ -228,6 +352,74 @@ const prove = {
     const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
     if (installabilityErrors.length > 0) {
       throw new Error(`non installabile: ${JSON.stringify(installabilityErrors)}`);
+    }
+  },
+
+  // Ogni guasto della tabella guastiDelSito, alla prima visita: la pagina lo supera o lo dice
+  // con la via d'uscita, e il lavoratore non conserva niente di guasto.
+  async guasti() {
+    const sbagliati = [];
+    for (const caso of guastiDelSito) {
+      const nome = `${caso.guasto} ${caso.volte === 1 ? 'una volta' : 'sempre'} per ${caso.file}`;
+      const p = await apriConGuasti((file, volta) => (caso.file.test(file) && volta <= caso.volte ? caso.guasto : null));
+      try {
+        await esitoDelGuasto(p, caso);
+      } catch (e) {
+        sbagliati.push(`${nome}: ${e.message}`);
+      }
+      const guastiConservati = await conservatiGuasti(p);
+      if (guastiConservati.length > 0) {
+        sbagliati.push(`${nome}: conservati guasti ${guastiConservati}`);
+      }
+      const eccezioni = await p.problemi();
+      if (eccezioni.length > 0) {
+        sbagliati.push(`${nome}: ${eccezioni.join('; ')}`);
+      }
+    }
+    if (sbagliati.length > 0) {
+      throw new Error(sbagliati.join('\n'));
+    }
+  },
+
+  // Una copia guasta che il lavoratore di prima aveva conservato (per esempio da un altro
+  // lavoratore meno attento): la costruzione nuova che non cambia quella parte non la copia,
+  // la chiede al sito.
+  async copiaGuastaNonPassa() {
+    const nuovo = ricostruitoCon('nuova');
+    try {
+      const p = await apriConGuasti(() => null);
+      await aspettaIlLavoratore(p);
+      const terminale = readdirSync(sito).find((f) => f.startsWith('terminale.'));
+      await p.evaluate(async (nome) => {
+        for (const c of await caches.keys()) {
+          const cache = await caches.open(c);
+          for (const r of await cache.keys()) {
+            if (r.url.includes(nome)) {
+              await cache.put(r, new Response('window.guasto = true;', { headers: { 'Content-Type': 'text/javascript' } }));
+            }
+          }
+        }
+      }, terminale);
+      // Il lavoratore di prima da' la copia guasta, che il browser non esegue (integrity): la
+      // pagina la chiede al sito, oltre il lavoratore, e gioca.
+      await p.reload({ waitUntil: 'load' });
+      await aspettaSulloSchermo(p, (t) => richieste(t) === 1, 'la prima richiesta con la copia guasta');
+      if (await p.evaluate(() => window.guasto)) {
+        throw new Error('la copia guasta dello script del terminale e\' stata eseguita');
+      }
+      if (!readdirSync(nuovo.sito).includes(terminale)) {
+        throw new Error('la costruzione nuova cambia lo script del terminale');
+      }
+      sostituisciIlSito(p, nuovo.sito);
+      const nuova = `${costruzioneDi(nuovo.sito)} ${p.servitore.indirizzo}`;
+      await p.reload({ waitUntil: 'load' });
+      await p.waitForFunction((n) => caches.keys().then((k) => k.join() === n), { timeout: 15000 }, nuova);
+      const guasti = await conservatiGuasti(p, nuovo.sito);
+      if (guasti.length > 0) {
+        throw new Error(`la costruzione nuova ha conservato ${guasti}`);
+      }
+    } finally {
+      nuovo.butta();
     }
   },
 
