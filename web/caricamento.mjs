@@ -147,7 +147,12 @@ function scriptDellaParte(id) {
       }
     });
   }
-  return conUnaRiprova((riprova) => scaricato(file, riprova).then((corpo) => new Response(corpo).arrayBuffer())
+  // Con il lavoratore del servizio lo script viene dalla sua cache, subito: niente da contare.
+  // (Firefox, per uno script che la pagina ha appena chiesto al lavoratore, da' all'elemento un
+  // corpo vuoto, che l'integrita' rifiuta.)
+  const prima = (riprova) => (navigator.serviceWorker?.controller && !riprova ? Promise.resolve()
+    : scaricato(file, riprova).then((corpo) => new Response(corpo).arrayBuffer()));
+  return conUnaRiprova((riprova) => prima(riprova)
     .then(() => new Promise((fatto, fallito) => {
       const script = document.createElement('script');
       script.src = indirizzoDi(file, riprova);
