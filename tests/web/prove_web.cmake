@@ -106,7 +106,8 @@ endforeach()
 # Il sito come applicazione: manifesto e icone, installazione, la prima visita che scarica ogni
 # byte una volta, gioco senza rete, un sito ricostruito, due copie sullo stesso host, i sorgenti.
 foreach(prova manifestoEIcone installabile primaVisita senzaRete nuovaCostruzione aggiornamentoPerParti
-              avanzamento conCodificaGzip dueCopie sorgenti guasti copiaGuastaNonPassa)
+              avanzamento conCodificaGzip dueCopie sorgenti guasti copiaGuastaNonPassa
+              commentoNonEVersione)
   add_test(NAME web.sito.${prova}
            COMMAND "${IMPICCATO_NODE}" "${PROJECT_SOURCE_DIR}/tests/web/sito.mjs"
                    "${PROJECT_SOURCE_DIR}" "${CMAKE_BINARY_DIR}" "${prova}")

@@ -10,7 +10,7 @@ import { createHash } from 'node:crypto';
 import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync,
   symlinkSync, utimesSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, relative, resolve } from 'node:path';
+import { basename, join, relative, resolve } from 'node:path';
 import { gunzipSync } from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 import { servi, serviConGuasti } from './servitore.mjs';
@@ -113,8 +113,9 @@ const pixel = (p, src) => p.evaluate(async (src) => {
     dati: [...contesto.getImageData(0, 0, tela.width, tela.height).data] };
 }, src);
 
-// Il sito ricostruito dagli stessi sorgenti con un file di web/ cambiato, in una cartella nuova.
-function ricostruito(cambia) {
+// Il sito ricostruito dagli stessi sorgenti con un file di web/ cambiato, in una cartella nuova;
+// con `altroArchivio` anche l'archivio dei sorgenti e' diverso (come dopo un sorgente cambiato).
+function ricostruito(cambia, { altroArchivio = false } = {}) {
   const cartella = mkdtempSync(join(tmpdir(), 'impiccato-ricostruito-'));
   const copia = join(cartella, 'sorgenti');
   mkdirSync(copia);
@@ -123,7 +124,12 @@ function ricostruito(cambia) {
   }
   cpSync(join(sorgenti, 'web'), join(copia, 'web'), { recursive: true });
   cambia(join(copia, 'web'));
-  const archivio = join(cartellaWeb, readdirSync(sito).find((f) => f.endsWith('.tar.gz')));
+  let archivio = join(cartellaWeb, readdirSync(sito).find((f) => f.endsWith('.tar.gz')));
+  if (altroArchivio) {
+    const altro = join(cartella, basename(archivio));
+    writeFileSync(altro, Buffer.concat([readFileSync(archivio), Buffer.from('\n')]));
+    archivio = altro;
+  }
   const esito = spawnSync(process.execPath, [join(sorgenti, 'tools', 'crea_pagina.mjs'), copia, cartellaWeb,
     archivio, join(cartella, 'uscita')], { encoding: 'utf8' });
   if (esito.status !== 0) {
@@ -417,6 +423,22 @@ const prove = {
       const guasti = await conservatiGuasti(p, nuovo.sito);
       if (guasti.length > 0) {
         throw new Error(`la costruzione nuova ha conservato ${guasti}`);
+      }
+    } finally {
+      nuovo.butta();
+    }
+  },
+
+  // Un commento cambiato in un modulo della pagina (che esbuild lascia fuori) e un archivio dei
+  // sorgenti diverso non sono una versione nuova: il sito ricostruito ha gli stessi file per
+  // giocare, lavoratore compreso, e chi torna non sente parlare di versioni nuove.
+  async commentoNonEVersione() {
+    const nuovo = ricostruito((web) => writeFileSync(join(web, 'pagina.mjs'),
+      `// un commento nuovo\n${readFileSync(join(web, 'pagina.mjs'), 'utf8')}`), { altroArchivio: true });
+    try {
+      const diversi = readdirSync(nuovo.sito).filter((f) => !readFileSync(join(nuovo.sito, f)).equals(readFileSync(join(sito, f))));
+      if (diversi.length !== 1 || !diversi[0].endsWith('.tar.gz')) {
+        throw new Error(`il sito ricostruito con un commento in piu' cambia ${diversi}`);
       }
     } finally {
       nuovo.butta();
