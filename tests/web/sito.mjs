@@ -164,12 +164,17 @@ async function riapertaSenzaRete(p) {
 
 // Serve il sito con i guasti di `guasto` (serviConGuasti) e ne apre la pagina. I problemi della
 // pagina sono solo le eccezioni non prese: i guasti fanno scrivere al browser errori attesi.
-async function apriConGuasti(guasto) {
+async function apriConGuasti(guasto, { quota = null } = {}) {
   const servitore = await serviConGuasti(sito, guasto);
   const p = await browser.newPage();
   const eccezioni = [];
   p.on('pageerror', (e) => eccezioni.push(`eccezione: ${e.message}`));
   await p.setViewport({ width: 1000, height: 760 });
+  if (quota !== null) {
+    // Lo spazio che il browser concede al sito, come su un telefono quasi pieno.
+    await (await p.createCDPSession()).send('Storage.overrideQuotaForOrigin',
+      { origin: new URL(servitore.indirizzo).origin, quotaSize: quota });
+  }
   p.servitore = servitore;
   p.problemi = async () => eccezioni;
   aperte.push(p);
@@ -220,7 +225,8 @@ const statoDi = (p) => p.evaluate(() => {
 });
 
 // I guasti di un sito che una pagina sa superare o deve dire: il file (per nome), il guasto
-// (serviConGuasti), quante volte (1 o sempre) e che cosa deve succedere:
+// (serviConGuasti), quante volte (1 o sempre), o lo spazio che il browser concede al sito
+// (quota, in byte), e che cosa deve succedere:
 // - gioca: la pagina gioca, il lavoratore conserva solo byte giusti, e senza rete si gioca;
 // - parte: la riga dice che una parte non e' arrivata, la barra resta rossa e non al 100%,
 //   «Ricomincia» si vede e, aggiustato il sito, fa giocare; niente di guasto nelle cache;
@@ -239,6 +245,7 @@ const guastiDelSito = [
   { file: /^terminale\./, guasto: 'byte', volte: Infinity, esito: 'ricarica' },
   { file: /^pagina\./, guasto: '404', volte: Infinity, esito: 'pagina' },
   { file: /^servizio\.js$/, guasto: 'tipo', volte: Infinity, esito: 'senzaRete' },
+  { file: /^$/, quota: 100000, volte: 0, esito: 'senzaRete' },
 ];
 
 // Il sito ricostruito con una costruzione che la pagina dice: --costruzione in pagina.css.
@@ -366,8 +373,10 @@ const prove = {
   async guasti() {
     const sbagliati = [];
     for (const caso of guastiDelSito) {
-      const nome = `${caso.guasto} ${caso.volte === 1 ? 'una volta' : 'sempre'} per ${caso.file}`;
-      const p = await apriConGuasti((file, volta) => (caso.file.test(file) && volta <= caso.volte ? caso.guasto : null));
+      const nome = caso.quota ? `${caso.quota} byte di spazio`
+        : `${caso.guasto} ${caso.volte === 1 ? 'una volta' : 'sempre'} per ${caso.file}`;
+      const p = await apriConGuasti((file, volta) => (caso.file.test(file) && volta <= caso.volte ? caso.guasto : null),
+        { quota: caso.quota ?? null });
       try {
         await esitoDelGuasto(p, caso);
       } catch (e) {
