@@ -55,7 +55,12 @@ function stile(codice) {
 
 const html = (t) => t.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
   .replace(/"/g, '&quot;');
-const impronta = (t) => `'sha256-${createHash('sha256').update(t, 'utf8').digest('base64')}'`;
+// Lo SHA-256 di uno script come lo scrivono l'integrita' delle risorse (SRI) e, tra apici, la CSP.
+const integrita = (codice) => `sha256-${createHash('sha256').update(codice, 'utf8').digest('base64')}`;
+const impronta = (t) => `'${integrita(t)}'`;
+// L'impronta di un file nel sito: i primi 16 caratteri esadecimali del suo SHA-256 (nei nomi
+// delle parti, nel nome della costruzione e per il lavoratore, che la ricalcola).
+const impronta16 = (byte) => createHash('sha256').update(byte).digest('hex').slice(0, 16);
 
 // Lo script della pagina: i suoi moduli, uno per compito, ciascuno con quello che importa
 // dagli altri, messi insieme da esbuild in una funzione sola (nessun nome globale, tranne
@@ -158,12 +163,11 @@ const dentro = {
 // dimensioni di quelle che servono al gioco (l'elemento "parti"), per dire quanto e' arrivato.
 // Lo script del terminale lo scarica la pagina, contando i byte man mano che arrivano, e poi lo
 // esegue dalla copia del browser; le licenze arrivano quando si aprono, e non si contano.
-// Gli script del sito il browser li esegue solo se sono proprio questi (l'integrita' delle
-// risorse, SRI): uno arrivato guasto non gira.
-const integrita = (codice) => `sha256-${createHash('sha256').update(codice, 'utf8').digest('base64')}`;
+// Gli script del sito il browser li esegue solo se sono proprio questi (integrita): uno
+// arrivato guasto non gira.
 const parti = {};
 function parte(base, estensione, byte) {
-  const nome = `${base}.${createHash('sha256').update(byte).digest('hex').slice(0, 16)}.${estensione}`;
+  const nome = `${base}.${impronta16(byte)}.${estensione}`;
   parti[nome] = Buffer.from(byte);
   return nome;
 }
@@ -281,7 +285,7 @@ for (const { src, byte } of [...icone, iconaApple]) {
 // pagina annuncia come una versione nuova. Un sorgente cambiato solo nei commenti cambia
 // l'archivio, non il gioco: nessuna versione nuova.
 const impronte = Object.fromEntries(Object.keys(scritti).filter((f) => f !== nomeArchivio).sort()
-  .map((nome) => [nome, createHash('sha256').update(scritti[nome]).digest('hex').slice(0, 16)]));
+  .map((nome) => [nome, impronta16(scritti[nome])]));
 const contenuto = createHash('sha256').update(JSON.stringify(impronte));
 // Il lavoratore conserva i file per giocare con le loro impronte: quelli che una costruzione di
 // prima ha gia' conservato non si scaricano di nuovo.
@@ -290,7 +294,7 @@ scritti['servizio.js'] = riempi(testo(sorgenti, 'web', 'servizio.js'), {
   FILE_DEL_SITO: JSON.stringify(impronte),
   PARTI: JSON.stringify(Object.keys(parti).sort()),
   DECOMPRESSE: JSON.stringify(Object.fromEntries(Object.keys(parti).filter((f) => f.endsWith('.gz')).sort()
-    .map((f) => [f, createHash('sha256').update(gunzipSync(parti[f])).digest('hex').slice(0, 16)]))),
+    .map((f) => [f, impronta16(gunzipSync(parti[f]))]))),
 });
 for (const [nome, byte] of Object.entries(scritti)) {
   writeFileSync(join(sito, nome), byte);
