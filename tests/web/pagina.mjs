@@ -1269,6 +1269,9 @@ const prove = {
     const troppe = fileDiParole('troppe.txt', 'a\n'.repeat(1048577));
     try {
       const p = await apri();
+      // Prima la parola del primo programma: estratta dopo la scelta, il suo "In gioco." prenderebbe
+      // il posto di quello che la pagina dice della lista.
+      await aspetta(p, (r) => richiesteIn(r) === 1, 'la prima richiesta');
       await scegliParole(p, lista.percorso);
       const detto = await p.$eval('#stato', (e) => e.textContent);
       if (!detto.includes('"maestra.txt" (1 parola)')) {
